@@ -93,6 +93,7 @@ typedef int16_t (*FMX_ExternalFunc)(int16_t functionId, const FMX_ExprEnvObj* en
 
 /* ---- Text ------------------------------------------------------------ */
 
+/* This host's native byte encoding is UTF-8. */
 enum { FMX_ENC_NATIVE = 0, FMX_ENC_UTF8 = 1 };
 
 FMX_API FMX_TextObj* FM_Text_Constructor1(FMX_ErrorRec* err);

@@ -83,6 +83,15 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t start = i;
+        // A malformed sequence is the only thing that yields U+FFFD from one byte.
+        if (decodeUtf8(bytes, i) == kReplacement && i - start == 1) return false;
+    }
+    return true;
+}
+
 std::string utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());

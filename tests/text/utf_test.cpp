@@ -26,3 +26,20 @@ TEST(Utf, MalformedInputBecomesReplacementCharacter) {
     for (const auto& c : cases) EXPECT_EQ(utf8ToUtf16(c.in), c.out) << c.in;
     EXPECT_EQ(utf16ToUtf8(std::u16string{0xD800, u'x'}), "\xEF\xBF\xBDx");  // lone surrogate
 }
+
+TEST(Utf, ValidityCheckRefusesWhatDecodingWouldReplace) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xEF\xBF\xBD", true},  // a real U+FFFD
+        {"\xF0\x9F\x98\x80", true},
+        {"a\xFF", false},
+        {"\xC3", false},
+        {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+    };
+    for (const auto& [bytes, valid] : cases) {
+        EXPECT_EQ(brisvane::text::isValidUtf8(bytes), valid) << bytes;
+    }
+}

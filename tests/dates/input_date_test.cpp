@@ -1,0 +1,205 @@
+#include "platform/dates/input_date.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dates/date_format.h"
+#include "tests/dates/date_test_support.h"
+
+using namespace brisvane::dates;
+using brisvane::dates::testing::utc;
+
+namespace {
+
+// Reads in US English and UTC, whatever the process's own setting is.
+std::optional<InputDate> readUs(std::string_view text) {
+    return parseInputDate(text, "en_US", "UTC");
+}
+
+struct Expected {
+    const char* text;
+    std::string_view pattern;
+    Instant instant;
+};
+
+void expectRead(const Expected& c, const std::optional<InputDate>& read) {
+    ASSERT_TRUE(read.has_value()) << c.text;
+    EXPECT_EQ(read->pattern, c.pattern) << c.text;
+    EXPECT_EQ(read->instant, c.instant) << c.text;
+}
+
+}  // namespace
+
+TEST(InputDate, EachShapeIsReadByItsFirstPatternMonthFirst) {
+    const Expected cases[] = {
+        {"12-31-2024 09:30:15 PM", "MM-dd-yyyy hh:mm:ss a", utc(2024, 12, 31, 21, 30, 15)},
+        {"12/31/2024 09:30:15 AM", "MM/dd/yyyy hh:mm:ss a", utc(2024, 12, 31, 9, 30, 15)},
+        {"12-31-2024 09:30 PM", "MM-dd-yyyy hh:mm a", utc(2024, 12, 31, 21, 30)},
+        {"12/31/2024 09:30 PM", "MM/dd/yyyy hh:mm a", utc(2024, 12, 31, 21, 30)},
+        {"12-31-2024 21:30:15", "MM-dd-yyyy HH:mm:ss", utc(2024, 12, 31, 21, 30, 15)},
+        {"12/31/2024 21:30:15", "MM/dd/yyyy HH:mm:ss", utc(2024, 12, 31, 21, 30, 15)},
+        {"12-31-2024 21:30", "MM-dd-yyyy HH:mm", utc(2024, 12, 31, 21, 30)},
+        {"12/31/2024 21:30", "MM/dd/yyyy HH:mm", utc(2024, 12, 31, 21, 30)},
+        {"12-31-2024", "MM-dd-yyyy", utc(2024, 12, 31)},
+        {"12/31/2024", "MM/dd/yyyy", utc(2024, 12, 31)},
+        // Both ways readable: month first.
+        {"05-03-2024", "MM-dd-yyyy", utc(2024, 5, 3)},
+        {"05/03/2024 10:00", "MM/dd/yyyy HH:mm", utc(2024, 5, 3, 10)},
+        // Day first in the text: the month-first pattern still reads it and
+        // carries month 31 over (two years and seven months).
+        {"31/12/2024", "MM/dd/yyyy", utc(2026, 7, 12)},
+        {"31-12-2024 10:00 PM", "MM-dd-yyyy hh:mm a", utc(2026, 7, 12, 22)},
+        // Single digits and lower-case markers are lenient forms of the same shapes.
+        {"1-2-2024 9:05 pm", "MM-dd-yyyy hh:mm a", utc(2024, 1, 2, 21, 5)},
+    };
+    for (const auto& c : cases) expectRead(c, readUs(c.text));
+}
+
+TEST(InputDate, SeparatorsMustBeThePatternsOwn) {
+    const char* refused[] = {
+        "12.31.2024",  // no pattern has dots
+        "12-31/2024",  // mixed separators
+        "12/31-2024",         "12-31-2024 09.30 PM", "12-31-2024 09-30-15", "12-31-2024T09:30:15",
+        "12312024",
+        "12-31-2024 09:30PM",  // the pattern has a blank before the marker
+    };
+    for (const char* text : refused) EXPECT_EQ(readUs(text), std::nullopt) << text;
+    const Expected wideBlank{"12-31-2024   21:30", "MM-dd-yyyy HH:mm", utc(2024, 12, 31, 21, 30)};
+    expectRead(wideBlank, readUs(wideBlank.text));
+}
+
+TEST(InputDate, TheWholeTextMustBeRead) {
+    const char* refused[] = {
+        "",
+        " 12-31-2024",
+        "12-31-2024 ",
+        "12-31-2024x",
+        "12-31-2024 09:30 PM later",
+        "12-31-2024 09:30:15 PM ",
+        "12-31-2024 09:30 XM",      // no marker of the locale
+        "12-31-2024 09:30:15.250",  // fractions belong to no pattern
+        "-12-31-2024",
+    };
+    for (const char* text : refused) EXPECT_EQ(readUs(text), std::nullopt) << '"' << text << '"';
+}
+
+TEST(InputDate, NumbersOutOfRangeCarryOver) {
+    const Expected cases[] = {
+        {"13-01-2024", "MM-dd-yyyy", utc(2025, 1, 1)},
+        {"00-10-2024", "MM-dd-yyyy", utc(2023, 12, 10)},
+        {"02-30-2024", "MM-dd-yyyy", utc(2024, 3, 1)},
+        {"02-29-2023", "MM-dd-yyyy", utc(2023, 3, 1)},
+        {"12-32-2024", "MM-dd-yyyy", utc(2025, 1, 1)},
+        {"12-00-2024", "MM-dd-yyyy", utc(2024, 11, 30)},
+        {"12-31-2024 23:61", "MM-dd-yyyy HH:mm", utc(2025, 1, 1, 0, 1)},
+        {"12-31-2024 24:00", "MM-dd-yyyy HH:mm", utc(2025, 1, 1)},
+        {"12-31-2024 23:59:75", "MM-dd-yyyy HH:mm:ss", utc(2025, 1, 1, 0, 0, 15)},
+        {"12-31-2024 13:30 PM", "MM-dd-yyyy hh:mm a", utc(2025, 1, 1, 1, 30)},
+    };
+    for (const auto& c : cases) expectRead(c, readUs(c.text));
+
+    // An ISO date has the shape of "MM-dd-yyyy": month 2024 of the year 31.
+    const auto iso = readUs("2024-12-31");
+    ASSERT_TRUE(iso.has_value());
+    EXPECT_EQ(format(iso->instant, "yyyy-MM-dd", "en_US", "UTC"), "0199-08-12");
+}
+
+TEST(InputDate, TwelveOClockFollowsTheMarker) {
+    const Expected cases[] = {
+        {"12-31-2024 12:30 AM", "MM-dd-yyyy hh:mm a", utc(2024, 12, 31, 0, 30)},
+        {"12-31-2024 12:30 PM", "MM-dd-yyyy hh:mm a", utc(2024, 12, 31, 12, 30)},
+        {"12-31-2024 00:30 AM", "MM-dd-yyyy hh:mm a", utc(2024, 12, 31, 0, 30)},
+    };
+    for (const auto& c : cases) expectRead(c, readUs(c.text));
+}
+
+TEST(InputDate, MarkersAreThoseOfTheLocale) {
+    struct Case {
+        const char* locale;
+        const char* pm;
+        const char* foreign;  // a marker of another locale
+    };
+    const Case cases[] = {
+        {"en_US", "PM", "\xEC\x98\xA4\xED\x9B\x84"},
+        {"ko_KR", "\xEC\x98\xA4\xED\x9B\x84", "\xE4\xB8\x8B\xE5\x8D\x88"},  // 오후 / 下午
+        {"zh_CN", "\xE4\xB8\x8B\xE5\x8D\x88", "\xEC\x98\xA4\xED\x9B\x84"},
+        {"es_ES", "p.\xC2\xA0m.", "PM"},  // "p. m." with a no-break space
+    };
+    for (const auto& c : cases) {
+        const auto read = parseInputDate(std::string("12-31-2024 09:30 ") + c.pm, c.locale, "UTC");
+        ASSERT_TRUE(read.has_value()) << c.locale;
+        EXPECT_EQ(read->instant, utc(2024, 12, 31, 21, 30)) << c.locale;
+        EXPECT_EQ(parseInputDate(std::string("12-31-2024 09:30 ") + c.foreign, c.locale, "UTC"),
+                  std::nullopt)
+            << c.locale;
+    }
+}
+
+TEST(InputDate, TimesAreReadInTheGivenZone) {
+    struct Case {
+        const char* text;
+        const char* zone;
+        Instant instant;
+    };
+    const Case cases[] = {
+        {"12-31-2024 09:30 PM", "America/New_York", utc(2025, 1, 1, 2, 30)},
+        {"07-01-2024 09:30 PM", "America/New_York", utc(2024, 7, 2, 1, 30)},
+        {"01-15-2024 12:00", "Europe/Berlin", utc(2024, 1, 15, 11)},
+        {"07-15-2024 12:00", "Europe/Berlin", utc(2024, 7, 15, 10)},
+        {"07-15-2024", "Asia/Tokyo", utc(2024, 7, 14, 15)},
+        // 02:30 does not exist on the morning clocks spring forward; the
+        // lenient calendar moves it on by the hour skipped.
+        {"03-10-2024 02:30 AM", "America/New_York", utc(2024, 3, 10, 7, 30)},
+    };
+    for (const auto& c : cases) {
+        const auto read = parseInputDate(c.text, "en_US", c.zone);
+        ASSERT_TRUE(read.has_value()) << c.text << " in " << c.zone;
+        EXPECT_EQ(read->instant, c.instant) << c.text << " in " << c.zone;
+    }
+}
+
+TEST(InputDate, WritingBackWithThePatternThatReadNormalisesTheText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1/2/2024 9:05 pm", "01/02/2024 09:05 PM"},
+        {"12/31/2024", "12/31/2024"},
+        {"13-01-2024 7:5:3", "01-01-2025 07:05:03"},
+    };
+    for (const auto& [text, normal] : cases) {
+        const auto read = parseInputDate(text, "en_US", "America/New_York");
+        ASSERT_TRUE(read.has_value()) << text;
+        EXPECT_EQ(format(read->instant, read->pattern, "en_US", "America/New_York"), normal);
+    }
+}
+
+TEST(InputDate, ReadsConsistentlyFromSeveralThreadsAtOnce) {
+    std::vector<std::string> texts;
+    for (int day = 1; day <= 28; ++day) {
+        texts.push_back("02-" + std::to_string(day) + "-2024 0" + std::to_string(day % 10) +
+                        ":15:30");
+        texts.push_back(std::to_string(day) + "/03/2024 1" + std::to_string(day % 10) + ":45");
+    }
+    std::vector<Instant> expected;
+    for (const auto& text : texts) {
+        const auto read = parseInputDate(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        expected.push_back(read->instant);
+    }
+
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    const auto read = parseInputDate(texts[(i + t) % texts.size()]);
+                    if (!read || read->instant != expected[(i + t) % texts.size()]) ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
+}

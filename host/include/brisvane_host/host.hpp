@@ -64,12 +64,14 @@ struct FunctionEntry {
     std::optional<std::string> description;  // absent when registered without one
     int16_t minArgs = 0, maxArgs = 0;
     uint32_t flags = 0;
+    std::string pluginId;  // the four-character plug-in identifier it was registered under
 };
 
 struct ScriptStepEntry {
     int16_t id = 0;
     std::string name, definition, description;
     uint32_t flags = 0;
+    std::string pluginId;
 };
 
 // The buffer a get-string message left behind. Each unit starts as kUntouched.
@@ -82,7 +84,10 @@ struct StringBuffer {
     std::u16string text() const;  // the units up to the first NUL
 };
 
-// One loaded bundle and everything it registered with this host.
+// One loaded bundle and everything it registered with this host. Messages
+// and calls run on the calling thread; an exception that escapes the bundle
+// during one is a fault of the bundle and comes out as std::runtime_error.
+// Two hosts of one bundle path share that bundle's globals (one loaded copy).
 class Host {
 public:
     // Loads the bundle with dlopen; throws std::runtime_error when it cannot be
@@ -102,21 +107,28 @@ public:
     int64_t sendMessage(uint8_t message, uint64_t param1 = 0, uint64_t param3 = 0,
                         int64_t result = 0);
 
-    // Calls a registered external function. Throws std::out_of_range when no
-    // function of that name or ID is registered.
+    // Calls a registered external function (its name matched without regard to
+    // ASCII case, as a calculation does). The argument count is not checked
+    // against the registered bounds, so a test can reach a handler's own check.
+    // Throws std::out_of_range when no function of that name or ID is
+    // registered, and std::runtime_error when the handler lets an exception
+    // escape.
     Result call(std::string_view name, const std::vector<Value>& args = {});
     Result call(int16_t functionId, const std::vector<Value>& args = {});
     // Calls a registered script step (the same handlers, another registry).
     Result callScriptStep(std::string_view name, const std::vector<Value>& args = {});
 
+    // What is registered now, in ascending function ID.
     std::vector<FunctionEntry> functions() const;
     std::vector<ScriptStepEntry> scriptSteps() const;
     std::optional<FunctionEntry> function(std::string_view name) const;
 
-    // The next SDK call the bundle makes, whichever it is, reports `code`
-    // (1 out of memory, 2 general) in its error record. Later calls succeed.
-    static void injectError(int32_t code);
-    // How many SDK calls the bundle made since this host was created.
+    // The next SDK call, whichever it is and whoever makes it, reports `code`
+    // (1 out of memory, 2 general) in its error record and does nothing else;
+    // with `afterCalls` = n the n calls before it succeed first. Later calls
+    // succeed. A delete call still frees its object, since no caller retries.
+    static void injectError(int32_t code, uint64_t afterCalls = 0);
+    // How many SDK calls this process made so far: compare two readings.
     static uint64_t sdkCallCount();
 
     const std::string& bundlePath() const;

@@ -100,7 +100,8 @@ FMX_API FMX_TextObj* FM_Text_Constructor1(FMX_ErrorRec* err);
 FMX_API void FM_Text_Delete(FMX_TextObj* text, FMX_ErrorRec* err);
 /* Length in UTF-16 units. */
 FMX_API uint32_t FM_Text_GetSize(const FMX_TextObj* text, FMX_ErrorRec* err);
-/* Copies `count` units from `position` into `buffer` (no terminator added). */
+/* Copies `count` units from `position` into `buffer` (no terminator added);
+   a range past the end of the text is an error. */
 FMX_API void FM_Text_GetUnicode(const FMX_TextObj* text, uint16_t* buffer, uint32_t position,
                                 uint32_t count, FMX_ErrorRec* err);
 /* Replaces the text with a NUL-terminated UTF-16 string. */
@@ -108,17 +109,21 @@ FMX_API void FM_Text_AssignUnicode(FMX_TextObj* text, const uint16_t* unicode, F
 /* Replaces the text with a NUL-terminated byte string in FMX_ENC_NATIVE or FMX_ENC_UTF8. */
 FMX_API void FM_Text_Assign(FMX_TextObj* text, const char* bytes, int32_t encoding,
                             FMX_ErrorRec* err);
-/* Replaces the text with `size` units of `source` from `position`. */
+/* Replaces the text with `size` units of `source` from `position` (fewer when
+   the source ends first). */
 FMX_API void FM_Text_SetText(FMX_TextObj* text, const FMX_TextObj* source, uint32_t position,
                              uint32_t size, FMX_ErrorRec* err);
 /* Writes the text as NUL-terminated bytes in `encoding`; answers the byte count
-   without the terminator, or the size needed when `buffer` is null. */
+   without the terminator. With a null `buffer` it answers the size needed, the
+   terminator included. A buffer too small gets the whole characters that fit. */
 FMX_API uint32_t FM_Text_GetBytes(const FMX_TextObj* text, char* buffer, uint32_t bufferSize,
                                   int32_t encoding, FMX_ErrorRec* err);
 /* First position of `needle` at or after `position`, or FMX_TEXT_NOT_FOUND. */
 enum { FMX_TEXT_NOT_FOUND = -1 };
 FMX_API int32_t FM_Text_Find(const FMX_TextObj* text, const FMX_TextObj* needle, uint32_t position,
                              FMX_ErrorRec* err);
+/* Deletes `count` units from `position` (fewer when the text ends first); a
+   position past the end is an error. */
 FMX_API void FM_Text_DeleteText(FMX_TextObj* text, uint32_t position, uint32_t count,
                                 FMX_ErrorRec* err);
 

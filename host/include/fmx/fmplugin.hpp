@@ -4,10 +4,12 @@
 // wrappers are inline so the exceptions are raised inside the bundle.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 

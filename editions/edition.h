@@ -1,0 +1,34 @@
+// What differs between the desktop and the server bundle. Each bundle's entry
+// file hands its edition to the plug-in core with every host message.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace brisvane::editions {
+
+struct Edition {
+    // Host application kinds the bundle serves (the call block's parameter 1
+    // at initialise); any other host is refused.
+    uint8_t lowestHostKind;
+    uint8_t highestHostKind;
+    // The strings table, among those compiled into the bundle, that
+    // prototypes, descriptions and host strings are read from.
+    std::string_view stringsTableName;
+    std::string_view shortVersion;
+    std::string_view longVersion;
+    // The trace log that ZORV_LogSet opens, and the folder a logger's default
+    // path is built under. A leading "~" stands for the user's home folder.
+    std::string_view loggerName;
+    std::string_view logSetPath;
+    std::string_view defaultLogBase;
+
+    bool acceptsHostKind(uint8_t kind) const {
+        return kind >= lowestHostKind && kind <= highestHostKind;
+    }
+};
+
+extern const Edition kDesktopEdition;
+extern const Edition kServerEdition;
+
+}  // namespace brisvane::editions

@@ -1,0 +1,43 @@
+// The user's folders, whole-file reads and atomic file writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error/platform_error.h"
+
+namespace brisvane::files {
+
+using Bytes = std::vector<uint8_t>;
+
+// $HOME when it is set and not empty, else the home folder of the password
+// database's entry for this user; "" when neither is known.
+std::string homeFolder();
+std::string desktopFolder();    // <home>/Desktop
+std::string documentsFolder();  // <home>/Documents
+
+// "~" alone or at the start of "~/..." becomes the home folder; any other path
+// is answered unchanged.
+std::string expandTilde(std::string_view path);
+
+// The whole content of a regular file of at most `maxBytes` bytes. Anything
+// else (a folder, a device, a pipe, a larger file, a missing one) answers
+// nothing and fills `error` when given.
+std::optional<Bytes> readWholeFile(const std::string& path, size_t maxBytes,
+                                   PlatformError* error = nullptr);
+
+// Writes `contents` to a new file in the target's folder, flushes it to disk
+// and renames it over the target, so a reader sees the old file or the whole
+// new one, never a part. Answers false and fills `error` when given on failure;
+// the target is then untouched and no temporary file is left behind.
+bool writeFileAtomically(const std::string& path, std::span<const uint8_t> contents,
+                         PlatformError* error = nullptr);
+bool writeFileAtomically(const std::string& path, std::string_view contents,
+                         PlatformError* error = nullptr);
+
+}  // namespace brisvane::files

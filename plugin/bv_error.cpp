@@ -1,0 +1,105 @@
+#include "plugin/bv_error.h"
+
+#include <stdexcept>
+
+namespace brisvane {
+namespace {
+
+const std::string& required(const std::optional<std::string>& text, const char* what) {
+    if (!text) throw std::invalid_argument(std::string("BVError: the ") + what + " is absent");
+    return *text;
+}
+
+}  // namespace
+
+BVError::BVError(const BVError& other) : fields_(other.snapshot()) {}
+
+BVError& BVError::operator=(const BVError& other) {
+    assign(other.snapshot());
+    return *this;
+}
+
+std::shared_ptr<BVError> BVError::init() {
+    return std::make_shared<BVError>();
+}
+
+std::shared_ptr<BVError> BVError::initWithData(const std::optional<std::string>& text, int32_t code,
+                                               const std::optional<std::string>& extended) {
+    auto record = init();
+    record->setErrorWithText(text, code, extended);
+    return record;
+}
+
+std::shared_ptr<BVError> BVError::initWithBVError(const BVError& other) {
+    return std::make_shared<BVError>(other);
+}
+
+std::shared_ptr<BVError> BVError::initWithNSError(const PlatformError& error) {
+    auto record = init();
+    record->setErrorWithNSError(error);
+    return record;
+}
+
+void BVError::setErrorWithText(const std::optional<std::string>& text, int32_t code,
+                               const std::optional<std::string>& extended) {
+    assign({required(text, "message"), code, required(extended, "extended text")});
+}
+
+void BVError::setErrorWithError(const BVError& other) {
+    assign(other.snapshot());
+}
+
+void BVError::setErrorWithNSError(const PlatformError& error) {
+    const auto low32 = static_cast<int32_t>(static_cast<uint32_t>(error.code));
+    assign({error.description, low32, error.details.value_or("")});
+}
+
+void BVError::clearError() {
+    assign(Fields{});
+}
+
+std::string BVError::toString() const {
+    const Fields f = snapshot();
+    std::string text = "Message: " + f.message + "\nCode: " + std::to_string(f.code);
+    if (!f.extended.empty()) text += "\nExtended: " + f.extended;
+    return text;
+}
+
+std::string BVError::Message() const {
+    return snapshot().message;
+}
+
+int32_t BVError::Code() const {
+    return snapshot().code;
+}
+
+std::string BVError::Extended() const {
+    return snapshot().extended;
+}
+
+void BVError::setMessage(std::string message) {
+    std::lock_guard lock(mutex_);
+    fields_.message = std::move(message);
+}
+
+void BVError::setCode(int32_t code) {
+    std::lock_guard lock(mutex_);
+    fields_.code = code;
+}
+
+void BVError::setExtended(std::string extended) {
+    std::lock_guard lock(mutex_);
+    fields_.extended = std::move(extended);
+}
+
+BVError::Fields BVError::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return fields_;
+}
+
+void BVError::assign(Fields fields) {
+    std::lock_guard lock(mutex_);
+    fields_ = std::move(fields);
+}
+
+}  // namespace brisvane

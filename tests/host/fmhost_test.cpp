@@ -1,0 +1,171 @@
+// fmhost run as a subprocess on small scripts against the fixture bundles.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/host/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hosttest::runProgram;
+using hosttest::writeFile;
+
+class FmhostTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = hosttest::makeTempDir();
+        writeFile(dir / "photo.bin", "hello");
+        script = dir / "demo.fmh";
+        writeFile(script, R"(# a comment line
+
+$greeting = FX_Echo("Grüße"; "a\"b")   # kept for later
+FX_Echo($greeting, 1.9, -12)
+FX_Echo(File(")" + (dir / "photo.bin").string() +
+                              R"("))
+$packed = FX_Pack(File(")" + (dir / "photo.bin").string() +
+                              R"("); "renamed.bin")
+FX_Pack($packed; "again.bin")
+FX_Echo($packed)
+FX_Echo("two\nlines")
+FX_Fail(0)
+FX_Whole("-7.9")
+)");
+    }
+
+    std::vector<std::string> withBundle(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--bundle", FIXTURE_BUNDLE});
+        return args;
+    }
+
+    fs::path dir, script;
+};
+
+TEST_F(FmhostTest, PrintsOneResultPerCallInOrder) {
+    hosttest::MessageLog log;
+    const auto r = runProgram(FMHOST_PATH, withBundle({"-e", R"(FX_Echo("first"))", script}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "first\n"
+              "Grüße|a\"b\n"
+              "Grüße|a\"b|1.9|-12\n"
+              "photo.bin\n"
+              "[container FILE=5 name=renamed.bin]\n"
+              "[container FILE=5 name=again.bin]\n"
+              "renamed.bin\n"
+              "two\nlines\n"
+              "\n"
+              "-7\n");
+    EXPECT_EQ(log.text(), "init 57 1\nshutdown 57\n");
+}
+
+TEST_F(FmhostTest, JsonPrintsOneObjectPerCall) {
+    const auto r = runProgram(FMHOST_PATH, withBundle({"--json", script}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<nlohmann::json> lines;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line));
+    using nlohmann::json;
+    const std::vector<json> expected = {
+        {{"call", R"(FX_Echo("Grüße"; "a\"b"))"}, {"type", "text"}, {"text", "Grüße|a\"b"}},
+        {{"call", "FX_Echo($greeting, 1.9, -12)"},
+         {"type", "text"},
+         {"text", "Grüße|a\"b|1.9|-12"}},
+        {{"call", "FX_Echo(File(\"" + (dir / "photo.bin").string() + "\"))"},
+         {"type", "text"},
+         {"text", "photo.bin"}},
+        {{"call", "FX_Pack(File(\"" + (dir / "photo.bin").string() + "\"); \"renamed.bin\")"},
+         {"type", "container"},
+         {"streams", {{"FILE", 5}}},
+         {"name", "renamed.bin"}},
+        {{"call", R"(FX_Pack($packed; "again.bin"))"},
+         {"type", "container"},
+         {"streams", {{"FILE", 5}}},
+         {"name", "again.bin"}},
+        {{"call", "FX_Echo($packed)"}, {"type", "text"}, {"text", "renamed.bin"}},
+        {{"call", R"(FX_Echo("two\nlines"))"}, {"type", "text"}, {"text", "two\nlines"}},
+        {{"call", "FX_Fail(0)"}, {"type", "none"}},
+        {{"call", R"(FX_Whole("-7.9"))"}, {"type", "text"}, {"text", "-7"}},
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(FmhostTest, OptionsReachTheBundleAndStdinIsAScript) {
+    hosttest::MessageLog log;
+    const auto r =
+        runProgram(FMHOST_PATH, withBundle({"--host-version", "56", "--app-kind", "2", "-"}),
+                   "FX_Init\r\nFX_Echo(\"from stdin\")\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("56 2 ") + FIXTURE_BUNDLE + "\nfrom stdin\n");
+    EXPECT_EQ(log.text(), "init 56 2\nshutdown 56\n");
+}
+
+TEST_F(FmhostTest, FailuresStopWithStatusTwo) {
+    const struct {
+        std::vector<std::string> args;
+        std::string script;
+        std::string out;
+        std::string err;  // part of the message
+        bool shutdown;    // whether the bundle was initialised and shut down
+    } cases[] = {
+        {{},
+         "FX_Echo(\"a\")\n\nFX_Echo(\"b\"\nFX_Echo(\"c\")\n",
+         "a\n",
+         "demo.fmh:3: syntax error",
+         true},
+        {{}, "FX_Echo(\"a\")\nNope()\n", "a\n", "demo.fmh:2: unknown function Nope", true},
+        {{}, "FX_Echo($missing)\n", "", "demo.fmh:1: unknown variable $missing", true},
+        {{}, "FX_Echo(File(\"/no/such/file\"))\n", "", "demo.fmh:1: not a readable file", true},
+        {{}, "FX_Throw()\n", "", "demo.fmh:1: host-boundary fault", true},
+        {{"-e", "FX_Echo("}, "FX_Echo(\"never\")\n", "", "-e #1: syntax error", true},
+        {{"--app-kind", "4"}, "FX_Echo(\"a\")\n", "", "refused to initialise", false},
+        {{"--bogus"}, "", "", "unknown option --bogus", false},
+        {{"--app-kind", "256"}, "", "", "--app-kind expects a whole number", false},
+    };
+    for (const auto& c : cases) {
+        hosttest::MessageLog log;
+        writeFile(script, c.script);
+        std::vector<std::string> args = withBundle(c.args);
+        args.push_back(script);
+        const auto r = runProgram(FMHOST_PATH, args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, c.out) << c.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(log.text().find("shutdown") != std::string::npos, c.shutdown) << c.err;
+    }
+}
+
+TEST_F(FmhostTest, ABundleThatCannotBeLoadedIsStatusTwo) {
+    const auto r = runProgram(
+        FMHOST_PATH, {"--bundle", (dir / "missing.fmx64").string(), "-e", "FX_Echo(\"a\")"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot load bundle"), std::string::npos) << r.err;
+}
+
+// The default bundles are the build tree's, found beside the executable.
+TEST_F(FmhostTest, DefaultBundlesAreFoundBesideTheExecutable) {
+    const fs::path tree = fs::canonical(dir);
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "bundles");
+    fs::copy_file(FMHOST_PATH, tree / "bin" / "fmhost");
+    fs::copy_file(FIXTURE_BUNDLE, tree / "bundles" / "Brisvane.fmx64");
+    fs::copy_file(FIXTURE_SERVER_BUNDLE, tree / "bundles" / "BrisvaneServer.fmx64");
+    const std::string fmhost = (tree / "bin" / "fmhost").string();
+
+    const auto desktop = runProgram(fmhost, {"-e", "FX_Init"});
+    EXPECT_EQ(desktop.status, 0) << desktop.err;
+    EXPECT_EQ(desktop.out, "57 1 " + (tree / "bundles" / "Brisvane.fmx64").string() + "\n");
+
+    const auto server = runProgram(fmhost, {"--server", "-e", "FX_Init"});
+    EXPECT_EQ(server.status, 0) << server.err;
+    EXPECT_EQ(server.out, "57 3 " + (tree / "bundles" / "BrisvaneServer.fmx64").string() + "\n");
+
+    const auto both = runProgram(fmhost, {"--server", "--bundle", FIXTURE_BUNDLE});
+    EXPECT_EQ(both.status, 2);
+}
+
+}  // namespace

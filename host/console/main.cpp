@@ -25,7 +25,8 @@ constexpr int kFailure = 2;
 
 constexpr const char* kUsage =
     "usage: fmhost [--bundle PATH | --server] [--host-version N] [--app-kind N] [--json]\n"
-    "              [-e CALL]... [SCRIPT | -]\n";
+    "              [--list] [-e CALL]... [SCRIPT | -]\n"
+    "  --list  print the functions the bundle registered before evaluating anything\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -38,6 +39,7 @@ struct Options {
     int16_t hostVersion = 57;
     std::optional<uint8_t> appKind;
     bool json = false;
+    bool list = false;
     bool help = false;
     std::vector<std::string> calls;
     std::optional<std::string> script;  // "-" for stdin
@@ -71,6 +73,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.appKind = integerOption<uint8_t>(arg, next());
         } else if (arg == "--json") {
             o.json = true;
+        } else if (arg == "--list") {
+            o.list = true;
         } else if (arg == "-e") {
             o.calls.push_back(next());
         } else if (arg == "-h" || arg == "--help") {
@@ -151,6 +155,15 @@ bool evaluateAll(Console& console, const Options& o, std::istream* script) {
     return true;
 }
 
+// One line per registered function: its ID and prototype, then its description.
+void listFunctions(const Host& host) {
+    for (const auto& f : host.functions()) {
+        std::cout << f.id << "  " << f.prototype << "\n";
+        if (f.description) std::cout << "      " << *f.description << "\n";
+    }
+    std::cout.flush();
+}
+
 int run(const Options& o, const char* argv0) {
     std::ifstream file;
     std::istream* script = nullptr;
@@ -172,6 +185,7 @@ int run(const Options& o, const char* argv0) {
                       << ")\n";
             return kFailure;
         }
+        if (o.list) listFunctions(host);
         Console console(host, o.json);
         const bool evaluated = evaluateAll(console, o, script);
         host.shutdown();

@@ -1,0 +1,47 @@
+#include "testing/fake_google/connection_drop.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <charconv>
+#include <filesystem>
+#include <string>
+
+namespace brisvane::fake {
+namespace {
+
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return -1;
+}
+
+bool hasPorts(int fd, int localPort, int remotePort) {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return false;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return false;
+    return portOf(local) == localPort && portOf(peer) == remotePort;
+}
+
+}  // namespace
+
+void shutDownConnection(int localPort, int remotePort) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        const auto [end, parseError] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (parseError != std::errc() || end != name.data() + name.size()) continue;
+        if (hasPorts(fd, localPort, remotePort)) shutdown(fd, SHUT_RDWR);
+    }
+}
+
+}  // namespace brisvane::fake

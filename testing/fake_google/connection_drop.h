@@ -1,0 +1,10 @@
+// Closing one accepted connection from inside a request handler, which the HTTP
+// server does not offer: the socket is found by its two ports and shut down, so
+// the client reads the end of the stream without any answer.
+#pragma once
+
+namespace brisvane::fake {
+
+void shutDownConnection(int localPort, int remotePort);
+
+}  // namespace brisvane::fake

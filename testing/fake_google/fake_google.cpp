@@ -1,0 +1,386 @@
+#include "testing/fake_google/fake_google.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <stdexcept>
+#include <thread>
+
+#include "testing/fake_google/api_facts.h"
+#include "testing/fake_google/connection_drop.h"
+#include "testing/fake_google/gmail_service.h"
+#include "testing/fake_google/mime_codec.h"
+#include "testing/fake_google/route_table.h"
+
+namespace brisvane::fake {
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr const char* kMalformedBody = "{\n  \"id\": \"18f0a00000000011\",\n  \"threadId\": ";
+
+ServiceRequest toServiceRequest(const httplib::Request& request) {
+    ServiceRequest converted;
+    converted.method = request.method;
+    const size_t question = request.target.find('?');
+    converted.rawPath = request.target.substr(0, question);
+    if (question != std::string::npos)
+        converted.query = parseQueryText(request.target.substr(question + 1));
+    for (const auto& [name, value] : request.headers) {
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
+            name != "LOCAL_PORT") {
+            converted.headers.emplace_back(name, value);
+        }
+    }
+    converted.body = request.body;
+    return converted;
+}
+
+// The bearer token of an API request: the Authorization header, else access_token.
+std::string accessTokenOf(const ServiceRequest& request) {
+    const std::string authorization = request.header("Authorization").value_or("");
+    if (authorization.size() > 7 && equalsIgnoreCase(authorization.substr(0, 7), "Bearer ")) {
+        return std::string(trimWhitespace(authorization.substr(7)));
+    }
+    return request.queryValue("access_token")
+        .value_or(request.queryValue("oauth_token").value_or(""));
+}
+
+ServiceResponse unauthenticated() {
+    nlohmann::ordered_json body = googleErrorBody(401, "");
+    nlohmann::ordered_json& detail = body["error"]["errors"][0];
+    detail["message"] = "Invalid Credentials";
+    detail["location"] = "Authorization";
+    detail["locationType"] = "header";
+    ServiceResponse response = jsonResponse(ServiceRequest{}, body, 401);
+    response.headers.emplace_back(
+        "WWW-Authenticate",
+        "Bearer realm=\"https://accounts.google.com/\", error=\"invalid_token\"");
+    return response;
+}
+
+void writeResponse(const ServiceResponse& answer, httplib::Response& response) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (!answer.body.empty() || !answer.contentType.empty()) {
+        response.set_content(answer.body,
+                             answer.contentType.empty() ? "application/json" : answer.contentType);
+    }
+}
+
+// The answer a fault gives in place of the service's; none when the service still answers.
+std::optional<ServiceResponse> faultAnswer(const Fault& fault) {
+    switch (fault.kind) {
+        case Fault::Kind::Status:
+            return googleError(fault.status, fault.message);
+        case Fault::Kind::EmptyBody:
+            return ServiceResponse{fault.status, "", "application/json; charset=UTF-8", {}};
+        case Fault::Kind::MalformedBody:
+            return ServiceResponse{
+                fault.status, kMalformedBody, "application/json; charset=UTF-8", {}};
+        default:
+            return std::nullopt;
+    }
+}
+
+// Sends the status line, the headers and half the body, then closes the connection.
+void writeCutOff(const ServiceResponse& answer, httplib::Response& response) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    auto body = std::make_shared<std::string>(answer.body.empty() ? kMalformedBody : answer.body);
+    response.set_content_provider(
+        body->size(), answer.contentType.empty() ? "application/json" : answer.contentType,
+        [body](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) sink.write(body->data(), body->size() / 2);
+            return false;
+        });
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoreCase(key, name)) return value;
+    }
+    return std::nullopt;
+}
+
+struct FakeGoogle::Impl {
+    explicit Impl(Options options);
+
+    void start();
+    void stop();
+    void handle(const httplib::Request& request, httplib::Response& response);
+    const Route* admit(ServiceRequest& request, std::optional<Fault>& fault);
+    void checkContract(const ServiceRequest& request, const Route* route);
+    ServiceResponse unrouted(const ServiceRequest& request);
+    ServiceResponse serve(const Route& route, const ServiceRequest& request);
+    // Waits up to `delay`; true when the emulator is stopping instead.
+    bool waitOrStop(std::chrono::milliseconds delay);
+    void waitForStop();
+    void recordViolation(const std::string& violation);
+
+    Options options;
+    mutable std::recursive_mutex mutex;
+    Paging paging;
+    Mailbox mailbox{mutex};
+    OAuthService oauth;
+    GmailService gmail;
+    RouteTable routes;
+    FaultPlan faults;
+    std::vector<RecordedRequest> log;
+    std::vector<std::string> violations;
+    const ApiFacts& facts = ApiFacts::builtIn();
+
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+    std::unique_ptr<httplib::Server> server;
+    std::thread listener;
+    int boundPort = 0;
+};
+
+FakeGoogle::Impl::Impl(Options givenOptions)
+    : options(givenOptions),
+      oauth(mutex, [this] { waitForStop(); }),
+      gmail(mailbox,
+            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
+    if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
+    oauth.addRoutes(routes);
+    gmail.addRoutes(routes);
+}
+
+void FakeGoogle::Impl::start() {
+    if (server) return;
+    {
+        std::lock_guard lock(stopMutex);
+        stopping = false;
+    }
+    server = std::make_unique<httplib::Server>();
+    // Our own options: SO_REUSEADDR only. The library's default adds SO_REUSEPORT,
+    // which would let another socket bind this port and take our connections.
+    server->set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server->set_keep_alive_max_count(1000);
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
+    server->Get(".*", handler)
+        .Post(".*", handler)
+        .Put(".*", handler)
+        .Patch(".*", handler)
+        .Delete(".*", handler);
+    boundPort = options.port == 0 ? server->bind_to_any_port(kHost)
+                                  : (server->bind_to_port(kHost, options.port) ? options.port : -1);
+    if (boundPort <= 0) {
+        server.reset();
+        throw std::runtime_error("fake_google: cannot bind " + std::string(kHost) + ":" +
+                                 std::to_string(options.port));
+    }
+    listener = std::thread([running = server.get()] { running->listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!server->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop();
+            throw std::runtime_error("fake_google: the server did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void FakeGoogle::Impl::stop() {
+    if (!server) return;
+    {
+        std::lock_guard lock(stopMutex);
+        stopping = true;
+    }
+    stopSignal.notify_all();
+    server->stop();
+    if (listener.joinable()) listener.join();
+    server.reset();
+}
+
+bool FakeGoogle::Impl::waitOrStop(std::chrono::milliseconds delay) {
+    std::unique_lock lock(stopMutex);
+    return stopSignal.wait_for(lock, delay, [this] { return stopping; });
+}
+
+void FakeGoogle::Impl::waitForStop() {
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait(lock, [this] { return stopping; });
+}
+
+void FakeGoogle::Impl::recordViolation(const std::string& violation) {
+    std::lock_guard lock(mutex);
+    violations.push_back(violation);
+}
+
+void FakeGoogle::Impl::checkContract(const ServiceRequest& request, const Route* route) {
+    if (route && isOutsideDiscovery(route->methodId)) return;
+    RequestCheck check = facts.check(request.method, request.rawPath, request.query);
+    for (std::string& violation : check.violations) violations.push_back(std::move(violation));
+    if (route && check.method && check.method->id != route->methodId) {
+        violations.push_back(request.method + " " + request.rawPath + ": served as " +
+                             route->methodId + " but documented as " + check.method->id);
+    }
+    if (!route && check.method) {
+        violations.push_back(check.method->id + " is documented but not served by the emulator");
+    }
+}
+
+// Records the request, checks it and takes the fault planned for it, all under the lock.
+const Route* FakeGoogle::Impl::admit(ServiceRequest& request, std::optional<Fault>& fault) {
+    std::lock_guard lock(mutex);
+    std::optional<RouteTable::Match> match = routes.match(request.method, request.rawPath);
+    const Route* route = match ? match->route : nullptr;
+    if (match) request.pathParams = std::move(match->pathParams);
+    log.push_back(RecordedRequest{request.method, request.rawPath, request.query, request.headers,
+                                  request.body, route ? route->methodId : ""});
+    checkContract(request, route);
+    if (route) fault = faults.take(route->methodId);
+    return route;
+}
+
+ServiceResponse FakeGoogle::Impl::unrouted(const ServiceRequest& request) {
+    std::lock_guard lock(mutex);
+    if (const MethodFact* documented = facts.match(request.method, request.rawPath)) {
+        return googleError(501, "The emulator does not serve " + documented->id + ".",
+                           "notImplemented");
+    }
+    return googleError(
+        404, "The requested URL " + request.rawPath + " was not found on this server.", "notFound");
+}
+
+ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest& request) {
+    if (route.needsAccessToken && !oauth.isAccessTokenValid(accessTokenOf(request)))
+        return unauthenticated();
+    try {
+        return route.handler(request);
+    } catch (const nlohmann::json::exception&) {
+        // A body member of the wrong type, such as a number where a text belongs.
+        return invalidArgument("Invalid JSON payload received. A member has the wrong type.");
+    } catch (const std::exception& error) {
+        recordViolation(route.methodId + ": the emulator failed: " + error.what());
+        return googleError(500);
+    }
+}
+
+void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Response& response) {
+    ServiceRequest request = toServiceRequest(httpRequest);
+    std::optional<Fault> fault;
+    const Route* route = admit(request, fault);
+    const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
+    if (!route) return writeResponse(unrouted(request), response);
+    if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
+    if (fault && fault->kind == Fault::Kind::Drop) return drop();
+    const std::optional<ServiceResponse> replaced = fault ? faultAnswer(*fault) : std::nullopt;
+    ServiceResponse answer = replaced ? *replaced : serve(*route, request);
+    if (answer.status == 0) return drop();
+    if (!fault) return writeResponse(answer, response);
+    answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
+    if (fault->kind == Fault::Kind::CutOff) return writeCutOff(answer, response);
+    writeResponse(answer, response);
+}
+
+FakeGoogle::FakeGoogle() : FakeGoogle(Options{}) {}
+
+FakeGoogle::FakeGoogle(Options options) : impl_(std::make_unique<Impl>(options)) {}
+
+FakeGoogle::~FakeGoogle() {
+    impl_->stop();
+}
+
+void FakeGoogle::start() {
+    impl_->start();
+}
+
+void FakeGoogle::stop() {
+    impl_->stop();
+}
+
+bool FakeGoogle::isRunning() const {
+    return impl_->server && impl_->server->is_running();
+}
+
+std::string FakeGoogle::root() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(port());
+}
+
+uint16_t FakeGoogle::port() const {
+    return static_cast<uint16_t>(impl_->boundPort);
+}
+
+Mailbox& FakeGoogle::gmail() {
+    return impl_->mailbox;
+}
+
+OAuthService& FakeGoogle::oauth() {
+    return impl_->oauth;
+}
+
+void FakeGoogle::setPageSize(size_t size) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->paging = Paging{size, size};
+}
+
+void FakeGoogle::injectFault(const std::string& methodId, Fault fault, int times) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.add(methodId, std::move(fault), times);
+}
+
+std::vector<std::string> FakeGoogle::unhitFaults() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->faults.unhit();
+}
+
+void FakeGoogle::clearFaults() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.clear();
+}
+
+std::vector<RecordedRequest> FakeGoogle::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log;
+}
+
+std::vector<RecordedRequest> FakeGoogle::requests(std::string_view methodId) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<RecordedRequest> matching;
+    for (const RecordedRequest& request : impl_->log) {
+        if (request.methodId == methodId) matching.push_back(request);
+    }
+    return matching;
+}
+
+size_t FakeGoogle::requestCount(std::string_view methodId) const {
+    return requests(methodId).size();
+}
+
+void FakeGoogle::clearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+std::vector<std::string> FakeGoogle::contractViolations() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->violations;
+}
+
+void FakeGoogle::clearContractViolations() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->violations.clear();
+}
+
+std::vector<RouteInfo> FakeGoogle::routes() const {
+    std::vector<RouteInfo> infos;
+    for (const Route& route : impl_->routes.routes()) {
+        infos.push_back(RouteInfo{route.methodId, route.httpMethod, route.path.text()});
+    }
+    return infos;
+}
+
+}  // namespace brisvane::fake

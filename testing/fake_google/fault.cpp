@@ -1,0 +1,93 @@
+#include "testing/fake_google/fault.h"
+
+namespace brisvane::fake {
+
+Fault Fault::httpStatus(int status, std::string message) {
+    Fault fault;
+    fault.kind = Kind::Status;
+    fault.status = status;
+    fault.message = std::move(message);
+    return fault;
+}
+
+Fault Fault::delayed(std::chrono::milliseconds delay) {
+    Fault fault;
+    fault.kind = Kind::Delay;
+    fault.delay = delay;
+    return fault;
+}
+
+Fault Fault::emptyBody(int status) {
+    Fault fault;
+    fault.kind = Kind::EmptyBody;
+    fault.status = status;
+    return fault;
+}
+
+Fault Fault::malformedBody(int status) {
+    Fault fault;
+    fault.kind = Kind::MalformedBody;
+    fault.status = status;
+    return fault;
+}
+
+Fault Fault::drop() {
+    Fault fault;
+    fault.kind = Kind::Drop;
+    return fault;
+}
+
+Fault Fault::cutOff() {
+    Fault fault;
+    fault.kind = Kind::CutOff;
+    return fault;
+}
+
+Fault Fault::withHeader(std::string name, std::string value) && {
+    headers.emplace_back(std::move(name), std::move(value));
+    return std::move(*this);
+}
+
+std::string Fault::describe() const {
+    switch (kind) {
+        case Kind::Status:
+            return "status " + std::to_string(status);
+        case Kind::Delay:
+            return "delay of " + std::to_string(delay.count()) + " ms";
+        case Kind::EmptyBody:
+            return "empty body with status " + std::to_string(status);
+        case Kind::MalformedBody:
+            return "malformed body with status " + std::to_string(status);
+        case Kind::Drop:
+            return "dropped connection";
+        case Kind::CutOff:
+            return "connection cut off mid-body";
+    }
+    return "fault";
+}
+
+void FaultPlan::add(const std::string& methodId, Fault fault, int times) {
+    if (times > 0) planned_[methodId].push_back(Planned{std::move(fault), times});
+}
+
+std::optional<Fault> FaultPlan::take(const std::string& methodId) {
+    auto found = planned_.find(methodId);
+    if (found == planned_.end() || found->second.empty()) return std::nullopt;
+    Planned& next = found->second.front();
+    Fault fault = next.fault;
+    if (--next.remaining == 0) found->second.erase(found->second.begin());
+    return fault;
+}
+
+std::vector<std::string> FaultPlan::unhit() const {
+    std::vector<std::string> descriptions;
+    for (const auto& [methodId, faults] : planned_) {
+        for (const Planned& planned : faults) {
+            descriptions.push_back(methodId + ": " + planned.fault.describe() + " (" +
+                                   std::to_string(planned.remaining) + " call(s) left)");
+        }
+    }
+    return descriptions;
+}
+
+}  // namespace brisvane::fake

@@ -1,0 +1,61 @@
+// Faults a test plans for the next calls of one method, and the plan that hands
+// them out and remembers which were hit.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/fake_google/service_exchange.h"
+
+namespace brisvane::fake {
+
+struct Fault {
+    enum class Kind {
+        Status,         // an HTTP error status with Google's error body
+        Delay,          // the real answer, sent after a delay (past the client's wait)
+        EmptyBody,      // a status (200 by default) with no body at all
+        MalformedBody,  // a status (200 by default) with a JSON text cut short
+        Drop,           // the connection is closed before any byte of an answer
+        CutOff,         // status line and headers, then the connection closes mid-body
+    };
+
+    Kind kind = Kind::Status;
+    int status = 200;
+    std::string message;  // Status: the error message ("" for Google's default text)
+    std::chrono::milliseconds delay{0};
+    NameValueList headers;  // extra answer headers, e.g. Retry-After
+
+    static Fault httpStatus(int status, std::string message = "");
+    static Fault delayed(std::chrono::milliseconds delay);
+    static Fault emptyBody(int status = 200);
+    static Fault malformedBody(int status = 200);
+    // A client that re-sends on a reused connection which closed before answering
+    // (libcurl does so once) counts as a further call: plan two drops to be seen.
+    static Fault drop();
+    static Fault cutOff();
+    Fault withHeader(std::string name, std::string value) &&;
+
+    std::string describe() const;
+};
+
+class FaultPlan {
+public:
+    void add(const std::string& methodId, Fault fault, int times);
+    // The fault planned for this call of the method, if any; counts it as hit.
+    std::optional<Fault> take(const std::string& methodId);
+    // Planned faults not (or not as many times as planned) hit yet.
+    std::vector<std::string> unhit() const;
+    void clear() { planned_.clear(); }
+
+private:
+    struct Planned {
+        Fault fault;
+        int remaining = 0;
+    };
+    std::map<std::string, std::vector<Planned>> planned_;
+};
+
+}  // namespace brisvane::fake

@@ -1,0 +1,78 @@
+// Google's OAuth 2.0 endpoints for installed applications: the authorization
+// endpoint the browser visits (GET /o/oauth2/v2/auth) and the token endpoint
+// (POST /token) with the authorization-code grant (PKCE, S256) and the
+// refresh-token grant. It also keeps the access tokens the API routes accept.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "testing/fake_google/route_table.h"
+
+namespace brisvane::fake {
+
+enum class ConsentMode {
+    Approve,  // redirect back with a code
+    Refuse,   // redirect back with error=access_denied
+    Never,    // the page never answers (the user walked away) until the emulator stops
+};
+
+class OAuthService {
+public:
+    // `waitForStop` blocks until the emulator stops; the Never mode waits in it.
+    OAuthService(std::recursive_mutex& mutex, std::function<void()> waitForStop);
+    void addRoutes(RouteTable& routes);
+
+    void setConsentMode(ConsentMode mode);
+    // Only this client is accepted from now on; by default any client id and secret are.
+    void requireClient(std::string clientId, std::string clientSecret);
+
+    bool isAccessTokenValid(const std::string& token) const;
+    // A new valid access token, as if a grant had issued it.
+    std::string issueAccessToken();
+    void addAccessToken(const std::string& token);
+    void addRefreshToken(const std::string& token, const std::string& scope);
+    void expireAccessTokens();
+    void expireAccessToken(const std::string& token);
+    void revokeRefreshToken(const std::string& token);
+    // Token endpoint calls made with this grant_type, answered with success or not.
+    int grantCount(std::string_view grantType) const;
+
+private:
+    struct PendingCode {
+        std::string clientId;
+        std::string redirectUri;
+        std::string challenge;
+        std::string scope;
+    };
+    struct Client {
+        std::string id;
+        std::string secret;
+    };
+
+    ServiceResponse authorize(const ServiceRequest& request);
+    ServiceResponse token(const ServiceRequest& request);
+    std::optional<ServiceResponse> checkAuthorizationRequest(const ServiceRequest& request) const;
+    std::optional<ServiceResponse> checkClient(const std::string& id,
+                                               const std::string& secret) const;
+    ServiceResponse exchangeCode(const NameValueList& form, const std::string& clientId);
+    ServiceResponse refresh(const NameValueList& form);
+    std::string randomText(size_t bytes);
+
+    std::recursive_mutex& mutex_;
+    std::function<void()> waitForStop_;
+    ConsentMode mode_ = ConsentMode::Approve;
+    std::optional<Client> client_;
+    std::map<std::string, PendingCode> codes_;
+    std::map<std::string, bool> accessTokens_;          // token -> still valid
+    std::map<std::string, std::string> refreshTokens_;  // token -> scope
+    std::map<std::string, int> grantCounts_;
+    std::mt19937_64 random_;
+};
+
+}  // namespace brisvane::fake

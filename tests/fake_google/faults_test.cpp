@@ -1,0 +1,115 @@
+// Planned faults: each kind as a client sees it, counted per method, in order,
+// and the report of faults that were never hit.
+#include <chrono>
+
+#include "testing/fake_google/mime_codec.h"
+#include "tests/fake_google/gmail_fixture.h"
+
+namespace brisvane::fake::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kList = "gmail.users.messages.list";
+
+class FaultsTest : public GmailTest {};
+
+TEST_F(FaultsTest, AStatusFaultAnswersGooglesErrorForThePlannedCallsOnly) {
+    google_.injectFault(kList, Fault::httpStatus(503).withHeader("Retry-After", "2"), 2);
+    google_.injectFault(kList, Fault::httpStatus(429, "Quota exceeded for quota metric 'Queries'"));
+
+    const Reply first = api().get(kMessages);
+    EXPECT_EQ(first.status, 503);
+    EXPECT_EQ(first.header("Retry-After"), "2");
+    EXPECT_EQ(
+        first.json(),
+        Json::parse(R"({"error": {"code": 503, "message": "The service is currently unavailable.",
+        "errors": [{"message": "The service is currently unavailable.", "domain": "global", "reason": "backendError"}],
+        "status": "UNAVAILABLE"}})"));
+    EXPECT_EQ(api().get(kLabels).status, 200);  // other methods are untouched
+    EXPECT_THAT(google_.unhitFaults(),
+                ElementsAre(HasSubstr("status 503 (1 call(s) left)"), HasSubstr("status 429")));
+
+    EXPECT_EQ(api().get(kMessages).status, 503);
+    const Reply quota = api().get(kMessages);
+    EXPECT_EQ(quota.status, 429);
+    EXPECT_EQ(quota.json()["error"]["message"], "Quota exceeded for quota metric 'Queries'");
+    EXPECT_EQ(quota.json()["error"]["status"], "RESOURCE_EXHAUSTED");
+    EXPECT_TRUE(google_.allFaultsHit());
+    EXPECT_EQ(api().get(kMessages).status, 200);
+}
+
+TEST_F(FaultsTest, ADelayOutlastsTheClientsWaitThenTheRealAnswerFollows) {
+    google_.injectFault(kList, Fault::delayed(1500ms));
+    google_.injectFault(kList, Fault::delayed(200ms));
+    ApiClient impatient(google_);
+    impatient.setReadTimeout(300ms);
+    EXPECT_EQ(impatient.get(kMessages).error, httplib::Error::Read);
+
+    const auto start = std::chrono::steady_clock::now();
+    const Reply late = api().get(kMessages);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_EQ(late.status, 200);
+    EXPECT_EQ(late.json()["resultSizeEstimate"], 0);
+    EXPECT_EQ(google_.requestCount(kList), 2u);
+}
+
+TEST_F(FaultsTest, EmptyAndMalformedBodiesComeWithTheirStatus) {
+    google_.injectFault(kList, Fault::emptyBody());
+    google_.injectFault(kList, Fault::malformedBody());
+    google_.injectFault(kList, Fault::emptyBody(502));
+
+    const Reply empty = api().get(kMessages);
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.body, "");
+    const Reply malformed = api().get(kMessages);
+    EXPECT_EQ(malformed.status, 200);
+    EXPECT_FALSE(malformed.body.empty());
+    EXPECT_FALSE(Json::accept(malformed.body));
+    const Reply gateway = api().get(kMessages);
+    EXPECT_EQ(gateway.status, 502);
+    EXPECT_EQ(gateway.body, "");
+}
+
+TEST_F(FaultsTest, ADroppedConnectionAnswersNothingAndDoesNothing) {
+    google_.injectFault("gmail.users.messages.send", Fault::drop());
+    const Reply dropped =
+        api().post(kMessages + "/send", Json{{"raw", webSafeBase64Encode(mail("x"))}});
+    EXPECT_EQ(dropped.status, 0);
+    EXPECT_EQ(dropped.error, httplib::Error::Read);
+    EXPECT_EQ(google_.gmail().messageCount(), 0u);
+    EXPECT_EQ(api().get(kLabels).status, 200);  // the next connection is served
+}
+
+TEST_F(FaultsTest, ACutOffAnswerIsLostAfterTheWorkWasDone) {
+    google_.injectFault("gmail.users.messages.send", Fault::cutOff());
+    const Reply cut =
+        api().post(kMessages + "/send", Json{{"raw", webSafeBase64Encode(mail("x"))}});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.error, httplib::Error::Read);
+    EXPECT_EQ(google_.gmail().messageCount(), 1u);  // sent, though the client never heard so
+}
+
+TEST_F(FaultsTest, TheOAuthEndpointsTakeFaultsToo) {
+    google_.injectFault("oauth2.token", Fault::httpStatus(500));
+    const Reply reply = api().postForm(
+        "/token", "grant_type=refresh_token&refresh_token=demo-refresh-token&client_id=c");
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.json()["error"]["status"], "INTERNAL");
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 0);  // the endpoint never ran
+}
+
+TEST_F(FaultsTest, UnhitFaultsAreReportedUntilCleared) {
+    google_.injectFault("gmail.users.labels.get", Fault::drop(), 3);
+    EXPECT_FALSE(google_.allFaultsHit());
+    EXPECT_THAT(google_.unhitFaults(),
+                ElementsAre("gmail.users.labels.get: dropped connection (3 call(s) left)"));
+    google_.clearFaults();
+    EXPECT_TRUE(google_.allFaultsHit());
+}
+
+}  // namespace
+}  // namespace brisvane::fake::test

@@ -1,0 +1,127 @@
+// The fake-google program the demo runs: its first line, the demo data and
+// tokens, the page size flag, and a clean exit on SIGTERM.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/fake_google/gmail_fixture.h"
+
+extern char** environ;
+
+namespace brisvane::fake::test {
+namespace {
+
+using ::testing::MatchesRegex;
+using Json = nlohmann::json;
+
+const std::string kProgram = std::string(BRISVANE_BIN_DIR) + "/fake-google";
+
+class Program {
+public:
+    explicit Program(std::vector<std::string> arguments) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        arguments.insert(arguments.begin(), kProgram);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        output_ = fds[0];
+        if (spawned != 0) throw std::runtime_error("cannot start " + kProgram);
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(output_);
+    }
+
+    // The first line of output, or "" when none comes within five seconds.
+    std::string firstLine() {
+        std::string line;
+        char c = 0;
+        while (line.empty() || line.back() != '\n') {
+            pollfd ready{output_, POLLIN, 0};
+            if (poll(&ready, 1, 5000) <= 0 || read(output_, &c, 1) != 1) return "";
+            line.push_back(c);
+        }
+        line.pop_back();
+        return line;
+    }
+
+    // The exit status after the signal, or -1 when it does not end within five seconds.
+    int stopWith(int signal) {
+        kill(pid_, signal);
+        return waitForExit();
+    }
+
+    int waitForExit() {
+        for (int i = 0; i < 500; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+TEST(FakeGoogleProgram, ServesTheDemoUntilSigterm) {
+    Program program({"--page-size", "5"});
+    const std::string line = program.firstLine();
+    ASSERT_THAT(line, MatchesRegex("root: http://127\\.0\\.0\\.1:[0-9]+"));
+    httplib::Client client(line.substr(6));
+    client.set_bearer_token_auth(kDemoAccessToken);
+
+    const auto inbox = client.Get(kMessages + "?labelIds=INBOX");
+    ASSERT_TRUE(inbox);
+    EXPECT_EQ(Json::parse(inbox->body)["messages"].size(), 5u);
+    EXPECT_TRUE(Json::parse(inbox->body).contains("nextPageToken"));
+
+    const auto refreshed = client.Post(
+        "/token", "grant_type=refresh_token&refresh_token=demo-refresh-token&client_id=demo",
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refreshed);
+    ASSERT_EQ(refreshed->status, 200) << refreshed->body;
+    httplib::Client renewed(line.substr(6));
+    renewed.set_bearer_token_auth(Json::parse(refreshed->body)["access_token"].get<std::string>());
+    EXPECT_EQ(renewed.Get(kLabels)->status, 200);
+
+    EXPECT_EQ(program.stopWith(SIGTERM), 0);
+}
+
+TEST(FakeGoogleProgram, StopsOnSigintAndRefusesBadArguments) {
+    Program running({});
+    ASSERT_THAT(running.firstLine(), MatchesRegex("root: http://127\\.0\\.0\\.1:[0-9]+"));
+    EXPECT_EQ(running.stopWith(SIGINT), 0);
+
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--port"},
+                                                      {"--page-size", "0"},
+                                                      {"--port", "70000"},
+                                                      {"--verbose"}}) {
+        Program refused(arguments);
+        EXPECT_EQ(refused.waitForExit(), 2) << arguments[0];
+    }
+}
+
+}  // namespace
+}  // namespace brisvane::fake::test

@@ -1,0 +1,142 @@
+#include "platform/http/client.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/http/curl_exchange.h"
+#include "platform/http/curl_global.h"
+
+namespace brisvane::http {
+
+struct Client::Transfer {
+    CURL* easy = nullptr;
+    CurlExchange exchange;
+    Completion completion;
+    ~Transfer() { curl_easy_cleanup(easy); }
+};
+
+Client::Client(runloop::RunLoop& loop, Limits limits) : loop_(loop), limits_(limits) {
+    ensureCurlInitialized();
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Client::onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Client::onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+Client::~Client() {
+    for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
+    transfers_.clear();
+    curl_multi_cleanup(multi_);
+    for (auto& [socket, id] : watches_) loop_.unwatch(id);
+    if (timer_) loop_.cancelTimer(*timer_);
+    for (auto id : refusals_) loop_.cancelTimer(id);
+}
+
+Client& Client::forCurrentThread() {
+    thread_local Client client(runloop::RunLoop::current());
+    return client;
+}
+
+void Client::start(const Request& request, Completion completion) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy = curl_easy_init();
+    transfer->completion = std::move(completion);
+    if (auto refused = transfer->exchange.prepare(transfer->easy, request, limits_)) {
+        refuseLater(std::move(transfer->completion), std::move(*refused));
+        return;
+    }
+    CURL* easy = transfer->easy;
+    transfers_.emplace(easy, std::move(transfer));
+    curl_multi_add_handle(multi_, easy);
+}
+
+void Client::refuseLater(Completion completion, PlatformError failure) {
+    // A timer rather than a post: the client can cancel it when it goes away.
+    auto id = std::make_shared<runloop::TimerId>();
+    *id = loop_.addTimer(std::chrono::seconds(0), [this, id, completion = std::move(completion),
+                                                   failure = std::move(failure)] {
+        refusals_.erase(*id);
+        completion(Reply{std::nullopt, failure});
+    });
+    refusals_.insert(*id);
+}
+
+int Client::onSocket(void* /*easy*/, int socket, int what, void* self, void* /*socketData*/) {
+    static_cast<Client*>(self)->watchSocket(socket, what);
+    return 0;
+}
+
+void Client::watchSocket(int socket, int what) {
+    auto found = watches_.find(socket);
+    if (what == CURL_POLL_REMOVE) {
+        if (found != watches_.end()) {
+            loop_.unwatch(found->second);
+            watches_.erase(found);
+        }
+        return;
+    }
+    const short events = static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) |
+                                            ((what & CURL_POLL_OUT) ? POLLOUT : 0));
+    if (found != watches_.end()) {
+        loop_.changeWatch(found->second, events);
+    } else {
+        watches_[socket] = loop_.watch(
+            socket, events, [this, socket](short revents) { onSocketReady(socket, revents); });
+    }
+}
+
+void Client::onSocketReady(int socket, short revents) {
+    int mask = 0;
+    if (revents & (POLLIN | POLLHUP)) mask |= CURL_CSELECT_IN;
+    if (revents & POLLOUT) mask |= CURL_CSELECT_OUT;
+    if (revents & (POLLERR | POLLNVAL)) mask |= CURL_CSELECT_ERR;
+    int running = 0;
+    curl_multi_socket_action(multi_, socket, mask, &running);
+    completeFinished();
+}
+
+int Client::onTimer(void* /*multi*/, long timeoutMs, void* self) {
+    auto* client = static_cast<Client*>(self);
+    if (client->timer_) client->loop_.cancelTimer(*client->timer_);
+    client->timer_.reset();
+    if (timeoutMs >= 0) {
+        client->timer_ = client->loop_.addTimer(std::chrono::milliseconds(timeoutMs),
+                                                [client] { client->onTimeout(); });
+    }
+    return 0;
+}
+
+void Client::onTimeout() {
+    timer_.reset();
+    int running = 0;
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    completeFinished();
+}
+
+void Client::completeFinished() {
+    // Collect first: a completion may start an exchange, which changes the
+    // multi handle's message queue.
+    std::vector<std::pair<CURL*, CURLcode>> finished;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg == CURLMSG_DONE)
+            finished.emplace_back(message->easy_handle, message->data.result);
+    }
+    for (auto [easy, result] : finished) {
+        auto found = transfers_.find(easy);
+        if (found == transfers_.end()) continue;
+        std::unique_ptr<Transfer> transfer = std::move(found->second);
+        transfers_.erase(found);
+        curl_multi_remove_handle(multi_, easy);
+        Reply reply = transfer->exchange.finish(result);
+        Completion completion = std::move(transfer->completion);
+        transfer.reset();  // the connection goes back to the cache for the next request
+        completion(std::move(reply));
+    }
+}
+
+}  // namespace brisvane::http

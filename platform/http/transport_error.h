@@ -1,0 +1,34 @@
+// The codes of failures where no HTTP answer came back. They follow the
+// numbering of the platform's URL-loading errors, which callers may show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/error/platform_error.h"
+
+namespace brisvane::http {
+
+inline constexpr int64_t kUnknownFailure = -1;
+inline constexpr int64_t kCancelled = -999;
+inline constexpr int64_t kMalformedRequest = -1000;
+inline constexpr int64_t kTimedOut = -1001;
+inline constexpr int64_t kUnsupportedUrl = -1002;
+inline constexpr int64_t kCannotFindHost = -1003;
+inline constexpr int64_t kCannotConnectToHost = -1004;
+inline constexpr int64_t kConnectionLost = -1005;
+inline constexpr int64_t kBadServerResponse = -1011;
+inline constexpr int64_t kInsecureConnectionRefused = -1022;
+inline constexpr int64_t kResponseTooLarge = -1103;
+inline constexpr int64_t kSecureConnectionFailed = -1200;
+inline constexpr int64_t kServerCertificateUntrusted = -1202;
+
+inline PlatformError transportFailure(int64_t code, std::string description) {
+    return PlatformError{std::move(description), code, std::nullopt};
+}
+
+// True for failures that another attempt may not meet (a time-out, a lost or
+// refused connection, a name look-up): the ones worth retrying.
+bool isTransientFailure(int64_t code);
+
+}  // namespace brisvane::http

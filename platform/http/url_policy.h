@@ -1,0 +1,18 @@
+// Which URLs this client fetches: https anywhere, plain http only on the
+// loopback host (the local emulator and the sign-in listener).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/error/platform_error.h"
+
+namespace brisvane::http {
+
+// 127.0.0.1, ::1 (bracketed or not) and localhost, in any case.
+bool isLoopbackHost(std::string_view host);
+
+// Why `url` may not be fetched, or none when it may.
+std::optional<PlatformError> refuseUrl(std::string_view url);
+
+}  // namespace brisvane::http

@@ -1,0 +1,83 @@
+#include "platform/rest/json_object.h"
+
+#include <charconv>
+
+namespace brisvane::rest {
+
+namespace {
+
+std::optional<int64_t> parseDecimal(const std::string& text) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+JsonObject::JsonObject() : node_(std::make_shared<Json>(Json::object())) {}
+
+JsonObject::JsonObject(Json json) : node_(std::make_shared<Json>(std::move(json))) {}
+
+JsonObject::JsonObject(std::shared_ptr<Json> node)
+    : node_(node ? std::move(node) : std::make_shared<Json>(Json::object())) {}
+
+const Json* JsonObject::member(std::string_view key) const {
+    if (!node_->is_object()) return nullptr;
+    auto found = node_->find(key);
+    return found == node_->end() ? nullptr : &*found;
+}
+
+std::optional<std::string> JsonObject::stringValue(std::string_view key) const {
+    const Json* found = member(key);
+    if (found == nullptr || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::optional<int64_t> JsonObject::int64Value(std::string_view key) const {
+    const Json* found = member(key);
+    if (found == nullptr) return std::nullopt;
+    if (found->is_number_integer()) {
+        if (found->is_number_unsigned() && found->get<uint64_t>() > uint64_t(INT64_MAX)) {
+            return std::nullopt;
+        }
+        return found->get<int64_t>();
+    }
+    if (found->is_string()) return parseDecimal(found->get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+std::optional<bool> JsonObject::boolValue(std::string_view key) const {
+    const Json* found = member(key);
+    if (found == nullptr || !found->is_boolean()) return std::nullopt;
+    return found->get<bool>();
+}
+
+std::vector<std::string> JsonObject::stringValues(std::string_view key) const {
+    std::vector<std::string> texts;
+    const Json* found = member(key);
+    if (found == nullptr || !found->is_array()) return texts;
+    for (const Json& element : *found) {
+        if (element.is_string()) texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+void JsonObject::setValue(std::string_view key, Json value) {
+    (*node_)[std::string(key)] = std::move(value);
+}
+
+void JsonObject::removeValue(std::string_view key) {
+    if (node_->is_object()) node_->erase(std::string(key));
+}
+
+std::string JsonObject::serialized() const {
+    return serializeJson(*node_);
+}
+
+std::string serializeJson(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace brisvane::rest

@@ -1,0 +1,95 @@
+// Typed views over the JSON documents of Google's REST APIs. A view holds a
+// shared reference to its document (or to a node inside it) and reads and
+// writes it in place: nothing is copied into fields, so members this system
+// does not know survive a read-modify-write untouched. Element views of an
+// array stay valid while that array keeps its size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brisvane::rest {
+
+using Json = nlohmann::ordered_json;
+
+class JsonObject {
+public:
+    JsonObject();  // a new document holding {}
+    explicit JsonObject(Json json);
+    explicit JsonObject(std::shared_ptr<Json> node);
+
+    Json& json() { return *node_; }
+    const Json& json() const { return *node_; }
+    const std::shared_ptr<Json>& node() const { return node_; }
+
+    // "id", the identifier of most Google resources.
+    std::optional<std::string> identifier() const { return stringValue("id"); }
+    void setIdentifier(std::string id) { setValue("id", std::move(id)); }
+
+    bool has(std::string_view key) const { return member(key) != nullptr; }
+    std::optional<std::string> stringValue(std::string_view key) const;
+    // A number, or a decimal text as Google writes 64-bit numbers.
+    std::optional<int64_t> int64Value(std::string_view key) const;
+    std::optional<bool> boolValue(std::string_view key) const;
+    // The texts of an array member; none when absent.
+    std::vector<std::string> stringValues(std::string_view key) const;
+
+    void setValue(std::string_view key, Json value);
+    void removeValue(std::string_view key);
+
+    // A view of an object member, sharing this document.
+    template <class View>
+    std::optional<View> objectValue(std::string_view key) const {
+        const Json* found = member(key);
+        if (found == nullptr || !found->is_object()) return std::nullopt;
+        return View(alias(*found));
+    }
+
+    // Views of the objects of an array member, in order, sharing this document.
+    template <class View>
+    std::vector<View> objectValues(std::string_view key) const {
+        std::vector<View> views;
+        const Json* found = member(key);
+        if (found == nullptr || !found->is_array()) return views;
+        views.reserve(found->size());
+        for (const Json& element : *found) {
+            if (element.is_object()) views.emplace_back(alias(element));
+        }
+        return views;
+    }
+
+    // The same node seen through another view.
+    template <class View>
+    View as() const {
+        return View(node_);
+    }
+
+    // A view of a deep copy: a document of its own.
+    template <class View = JsonObject>
+    View copy() const {
+        return View(Json(*node_));
+    }
+
+    std::string serialized() const;
+
+protected:
+    const Json* member(std::string_view key) const;
+
+private:
+    std::shared_ptr<Json> alias(const Json& inside) const {
+        return std::shared_ptr<Json>(node_, const_cast<Json*>(&inside));
+    }
+
+    std::shared_ptr<Json> node_;
+};
+
+// The JSON text of a document. Text that is not valid UTF-8 is written with
+// U+FFFD in place of the bad bytes rather than failing.
+std::string serializeJson(const Json& json);
+
+}  // namespace brisvane::rest

@@ -1,0 +1,56 @@
+// How a query ended: an answer (an object, or nothing for an empty answer
+// such as a deletion's), an error, or — for an awaited query only — no end
+// within the wait. The three are kept apart: callers answer each differently.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "platform/error/platform_error.h"
+#include "platform/rest/json_object.h"
+
+namespace brisvane::rest {
+
+template <class Result>
+class Outcome {
+public:
+    static Outcome answered(std::optional<Result> result) {
+        Outcome o;
+        o.result_ = std::move(result);
+        return o;
+    }
+    static Outcome failed(PlatformError error) {
+        Outcome o;
+        o.error_ = std::move(error);
+        return o;
+    }
+    static Outcome timedOut() {
+        Outcome o;
+        o.timedOut_ = true;
+        return o;
+    }
+
+    bool isTimedOut() const { return timedOut_; }
+    bool isFailed() const { return error_.has_value(); }
+    bool isAnswered() const { return !timedOut_ && !error_; }
+
+    // The answer's object; none for an empty answer, an error or a time-out.
+    const std::optional<Result>& result() const { return result_; }
+    const std::optional<PlatformError>& error() const { return error_; }
+
+    // The same outcome with the answer seen through another view.
+    template <class Other>
+    Outcome<Other> as() && {
+        if (timedOut_) return Outcome<Other>::timedOut();
+        if (error_) return Outcome<Other>::failed(std::move(*error_));
+        if (!result_) return Outcome<Other>::answered(std::nullopt);
+        return Outcome<Other>::answered(Other(std::move(*result_)));
+    }
+
+private:
+    std::optional<Result> result_;
+    std::optional<PlatformError> error_;
+    bool timedOut_ = false;
+};
+
+}  // namespace brisvane::rest

@@ -1,0 +1,83 @@
+// A REST query: what one method call of a Google API asks for. The path
+// template names its parameters as Google's documents do: {name} is filled
+// with the value percent-encoded as one segment, {+name} (reserved expansion,
+// as in People's {+resourceName}) with each "/"-separated segment encoded and
+// the slashes kept. TypedQuery adds the type of the object the call answers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/http/message.h"
+#include "platform/rest/json_object.h"
+
+namespace brisvane::rest {
+
+using Parameters = std::vector<std::pair<std::string, std::string>>;
+
+class Query {
+public:
+    Query(std::string method, std::string pathTemplate)
+        : method_(std::move(method)), pathTemplate_(std::move(pathTemplate)) {}
+
+    const std::string& method() const { return method_; }
+    const std::string& pathTemplate() const { return pathTemplate_; }
+
+    void setPathParameter(const std::string& name, std::string value) {
+        pathParameters_[name] = std::move(value);
+    }
+    const std::map<std::string, std::string>& pathParameters() const { return pathParameters_; }
+
+    // Query parameters keep their order; a name may repeat (labelIds=A&labelIds=B).
+    void addParameter(std::string name, std::string value);
+    void addParameter(std::string name, int64_t value);
+    void addBooleanParameter(std::string name, bool value);
+    // Replaces every parameter of that name by one.
+    void setParameter(const std::string& name, std::string value);
+    void removeParameter(const std::string& name);
+    std::optional<std::string> parameter(const std::string& name) const;
+    const Parameters& parameters() const { return parameters_; }
+
+    void setBody(Json body) { body_ = std::move(body); }
+    void setBody(const JsonObject& body) { body_ = body.json(); }
+    const std::optional<Json>& body() const { return body_; }
+
+    // Extra header fields sent with the request.
+    void addHeader(std::string name, std::string value) {
+        headers_.push_back({std::move(name), std::move(value)});
+    }
+    const http::Headers& headers() const { return headers_; }
+
+    // The member holding the items of a list answer ("labels", "items", ...).
+    // Set on list queries only: the service then fetches every result page
+    // and joins their items under it.
+    void setItemsKey(std::string key) { itemsKey_ = std::move(key); }
+    const std::string& itemsKey() const { return itemsKey_; }
+
+    // A name for the query in diagnostics; never sent.
+    void setLoggingName(std::string name) { loggingName_ = std::move(name); }
+    const std::string& loggingName() const { return loggingName_; }
+
+private:
+    std::string method_;
+    std::string pathTemplate_;
+    std::map<std::string, std::string> pathParameters_;
+    Parameters parameters_;
+    std::optional<Json> body_;
+    http::Headers headers_;
+    std::string itemsKey_;
+    std::string loggingName_;
+};
+
+template <class Result>
+class TypedQuery : public Query {
+public:
+    using ResultType = Result;
+    using Query::Query;
+};
+
+}  // namespace brisvane::rest

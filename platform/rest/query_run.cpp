@@ -1,0 +1,183 @@
+#include "platform/rest/query_run.h"
+
+#include <set>
+
+#include "platform/http/client.h"
+#include "platform/rest/request_builder.h"
+#include "platform/rest/service_error.h"
+#include "platform/rest/url_template.h"
+#include "platform/runloop/run_loop.h"
+
+namespace brisvane::rest {
+
+namespace {
+
+bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+class QueryRun : public std::enable_shared_from_this<QueryRun> {
+public:
+    QueryRun(RunSettings settings, Query query, std::function<void(Outcome<Json>)> completion)
+        : settings_(std::move(settings)),
+          query_(std::move(query)),
+          completion_(std::move(completion)) {
+        if (auto token = query_.parameter("pageToken")) seenTokens_.insert(*token);
+    }
+
+    void sendAttempt() {
+        if (!settings_.authorizer) {
+            send(std::nullopt);
+            return;
+        }
+        settings_.authorizer->authorize([self = shared_from_this()](BearerToken token) {
+            if (auto* failure = std::get_if<PlatformError>(&token)) {
+                self->finish(Outcome<Json>::failed(*failure));
+            } else {
+                self->send(std::get<std::string>(token));
+            }
+        });
+    }
+
+private:
+    void send(const std::optional<std::string>& token) {
+        if (done_) return;
+        Query page = query_;
+        if (pageToken_) page.setParameter("pageToken", *pageToken_);
+        http::Request request =
+            requestForQuery(buildUrl(settings_.rootUrl, settings_.servicePath, page), page);
+        if (token) setBearerToken(request, *token);
+        http::Client::forCurrentThread().start(
+            request,
+            [self = shared_from_this()](http::Reply reply) { self->onReply(std::move(reply)); });
+    }
+
+    void onReply(http::Reply reply) {
+        const std::string& method = query_.method();
+        if (reply.failure) {
+            if (settings_.retry && isRetryableFailure(*reply.failure, method) &&
+                retryAfter(backoff())) {
+                return;
+            }
+            finish(Outcome<Json>::failed(std::move(*reply.failure)));
+            return;
+        }
+        const http::Response& response = *reply.response;
+        if (response.status >= 200 && response.status < 300) {
+            onBody(response.body);
+            return;
+        }
+        if (settings_.retry && isRetryableStatus(response.status, method) &&
+            retryAfter(delayAsked(response))) {
+            return;
+        }
+        finish(Outcome<Json>::failed(errorFromResponse(response)));
+    }
+
+    std::chrono::milliseconds backoff() {
+        return backoffDelay(settings_.retryPolicy, retriesMade_, settings_.random());
+    }
+
+    std::chrono::milliseconds delayAsked(const http::Response& response) {
+        if (auto value = response.header("Retry-After")) {
+            if (auto asked = retryAfterDelay(*value, settings_.clock->wallNow())) return *asked;
+        }
+        return backoff();
+    }
+
+    // Schedules another attempt when one is left and it fits in the caller's
+    // wait; otherwise the caller gets the error now rather than a time-out.
+    bool retryAfter(std::chrono::milliseconds delay) {
+        if (retriesMade_ >= settings_.retryPolicy.maxRetries) return false;
+        if (settings_.clock->now() + delay > settings_.retryDeadline) return false;
+        ++retriesMade_;
+        settings_.clock->runAfter(delay, [self = shared_from_this()] { self->sendAttempt(); });
+        return true;
+    }
+
+    void onBody(const std::string& body) {
+        if (isBlank(body)) {
+            finish(firstPage_ ? Outcome<Json>::answered(joinedPages())
+                              : Outcome<Json>::answered(std::nullopt));
+            return;
+        }
+        Json page = Json::parse(body, nullptr, false);
+        if (page.is_discarded()) {
+            finish(Outcome<Json>::failed(PlatformError{
+                "The service's answer could not be read as JSON.", kCannotParseResponse, body}));
+            return;
+        }
+        onPage(std::move(page));
+    }
+
+    void onPage(Json page) {
+        const std::string& key = query_.itemsKey();
+        if (!settings_.fetchAllPages || key.empty() || !page.is_object()) {
+            finish(Outcome<Json>::answered(std::move(page)));
+            return;
+        }
+        takeItems(page, key);
+        const auto next = unseenNextToken(page);
+        if (!firstPage_) firstPage_ = std::move(page);
+        if (!next) {
+            finish(Outcome<Json>::answered(joinedPages()));
+            return;
+        }
+        pageToken_ = next;
+        retriesMade_ = 0;
+        sendAttempt();
+    }
+
+    void takeItems(Json& page, const std::string& key) {
+        auto found = page.find(key);
+        if (found == page.end() || !found->is_array()) return;
+        for (Json& item : *found) items_.push_back(std::move(item));
+        found->clear();
+    }
+
+    // A missing, empty or repeated token ends the list: a service that hands
+    // back a token it gave before would otherwise be asked for ever.
+    std::optional<std::string> unseenNextToken(const Json& page) {
+        auto found = page.find("nextPageToken");
+        if (found == page.end() || !found->is_string()) return std::nullopt;
+        std::string token = found->get<std::string>();
+        if (token.empty() || !seenTokens_.insert(token).second) return std::nullopt;
+        return token;
+    }
+
+    Json joinedPages() {
+        Json joined = std::move(*firstPage_);
+        joined.erase("nextPageToken");
+        const std::string& key = query_.itemsKey();
+        if (!items_.empty() || joined.contains(key)) joined[key] = std::move(items_);
+        return joined;
+    }
+
+    void finish(Outcome<Json> outcome) {
+        if (done_) return;
+        done_ = true;
+        auto completion = std::move(completion_);
+        completion(std::move(outcome));
+    }
+
+    RunSettings settings_;
+    Query query_;
+    std::function<void(Outcome<Json>)> completion_;
+    bool done_ = false;
+    int retriesMade_ = 0;
+    std::optional<std::string> pageToken_;
+    std::set<std::string> seenTokens_;
+    std::optional<Json> firstPage_;
+    Json items_ = Json::array();
+};
+
+}  // namespace
+
+void runQuery(RunSettings settings, Query query, std::function<void(Outcome<Json>)> completion) {
+    auto run =
+        std::make_shared<QueryRun>(std::move(settings), std::move(query), std::move(completion));
+    // Started from the loop, so no completion ever runs inside the caller's start.
+    runloop::RunLoop::current().post([run] { run->sendAttempt(); });
+}
+
+}  // namespace brisvane::rest

@@ -1,0 +1,32 @@
+// One started query: authorizes, sends, retries and follows result pages
+// until it has its outcome, then hands it to the completion. It holds a
+// snapshot of everything it needs, so its service object may go away.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/rest/authorizer.h"
+#include "platform/rest/outcome.h"
+#include "platform/rest/query.h"
+#include "platform/rest/retry.h"
+
+namespace brisvane::rest {
+
+struct RunSettings {
+    std::string rootUrl;
+    std::string servicePath;
+    std::shared_ptr<Authorizer> authorizer;
+    bool fetchAllPages = false;
+    bool retry = false;
+    RetryPolicy retryPolicy;
+    std::shared_ptr<Clock> clock;
+    RandomSource random;
+    std::chrono::steady_clock::time_point retryDeadline;
+};
+
+void runQuery(RunSettings settings, Query query, std::function<void(Outcome<Json>)> completion);
+
+}  // namespace brisvane::rest

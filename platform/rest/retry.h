@@ -1,0 +1,58 @@
+// When a failed request is sent again, and after how long. Google asks
+// clients to retry 429 and 5xx answers with exponential backoff and jitter,
+// honouring Retry-After. A POST is sent again only after 429, which says the
+// request was not processed: re-sending a message send or an insert after a
+// 500 could duplicate it. Time and chance are injectable so tests never sleep.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/error/platform_error.h"
+
+namespace brisvane::rest {
+
+struct RetryPolicy {
+    int maxRetries = 4;  // attempts after the first
+    std::chrono::milliseconds initialDelay{1000};
+    std::chrono::milliseconds maxDelay{16000};
+};
+
+// The clocks a retry reads and the way it waits.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::chrono::steady_clock::time_point now() = 0;
+    // For Retry-After given as an HTTP date.
+    virtual std::chrono::system_clock::time_point wallNow() = 0;
+    // Runs fn after delay, on the calling thread's run loop.
+    virtual void runAfter(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
+};
+
+// The real clocks, waiting with a timer of the current thread's loop.
+std::shared_ptr<Clock> runLoopClock();
+
+// Uniform in [0, 1).
+using RandomSource = std::function<double()>;
+RandomSource defaultRandomSource();
+
+// 429 for any method; 500, 502, 503 and 504 for any method but POST.
+bool isRetryableStatus(long status, std::string_view method);
+
+// A transport failure (no answer came back) worth another attempt; never for POST.
+bool isRetryableFailure(const PlatformError& failure, std::string_view method);
+
+// The wait before retry number `retryIndex` (0 for the first): initialDelay
+// doubled for each retry made, capped at maxDelay, then jittered into its
+// upper half by `random` in [0, 1).
+std::chrono::milliseconds backoffDelay(const RetryPolicy& policy, int retryIndex, double random);
+
+// The wait a Retry-After value asks for: delay-seconds or an HTTP date
+// (a date in the past asks for none). None when the value is neither.
+std::optional<std::chrono::milliseconds> retryAfterDelay(std::string_view value,
+                                                         std::chrono::system_clock::time_point now);
+
+}  // namespace brisvane::rest

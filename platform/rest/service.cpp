@@ -1,0 +1,73 @@
+#include "platform/rest/service.h"
+
+#include "platform/rest/query_run.h"
+#include "platform/rest/url_template.h"
+#include "platform/runloop/wait.h"
+
+namespace brisvane::rest {
+
+namespace {
+
+std::shared_ptr<Service> makeService(const http::ApiEndpoint& endpoint) {
+    auto service = std::make_shared<Service>(endpoint);
+    service->setFetchesAllPages(true);
+    service->setRetriesAutomatically(true);
+    return service;
+}
+
+}  // namespace
+
+Service::Service(std::string rootUrl, std::string servicePath)
+    : rootUrl_(std::move(rootUrl)), servicePath_(std::move(servicePath)) {}
+
+std::string Service::urlFor(const Query& query) const {
+    return buildUrl(rootUrl_, servicePath_, query);
+}
+
+void Service::startJson(const Query& query, JsonCompletion completion,
+                        std::optional<std::chrono::steady_clock::time_point> retryDeadline) const {
+    urlFor(query);  // a template missing a value raises here, in the caller
+    RunSettings settings{rootUrl_,
+                         servicePath_,
+                         authorizer_,
+                         fetchAllPages_,
+                         retry_,
+                         retryPolicy_,
+                         clock_ ? clock_ : runLoopClock(),
+                         random_ ? random_ : defaultRandomSource(),
+                         {}};
+    settings.retryDeadline = retryDeadline.value_or(settings.clock->now() +
+                                                    runloop::kRequestSlices * runloop::waitSlice());
+    runQuery(std::move(settings), query, std::move(completion));
+}
+
+Outcome<Json> Service::awaitJson(const Query& query, int maxSlices) const {
+    // Shared with the completion, which may run after this wait has given up.
+    auto outcome = std::make_shared<std::optional<Outcome<Json>>>();
+    const auto now = clock_ ? clock_->now() : std::chrono::steady_clock::now();
+    startJson(
+        query, [outcome](Outcome<Json> o) { *outcome = std::move(o); },
+        now + maxSlices * runloop::waitSlice());
+    if (!runloop::waitUntil([&] { return outcome->has_value(); }, maxSlices)) {
+        return Outcome<Json>::timedOut();
+    }
+    return std::move(**outcome);
+}
+
+std::shared_ptr<Service> makeGmailService() {
+    return makeService(http::googleEndpoints().gmail);
+}
+std::shared_ptr<Service> makeCalendarService() {
+    return makeService(http::googleEndpoints().calendar);
+}
+std::shared_ptr<Service> makePeopleService() {
+    return makeService(http::googleEndpoints().people);
+}
+std::shared_ptr<Service> makeTasksService() {
+    return makeService(http::googleEndpoints().tasks);
+}
+std::shared_ptr<Service> makeDriveService() {
+    return makeService(http::googleEndpoints().drive);
+}
+
+}  // namespace brisvane::rest

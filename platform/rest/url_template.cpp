@@ -1,0 +1,80 @@
+#include "platform/rest/url_template.h"
+
+#include <stdexcept>
+
+#include "platform/text/percent.h"
+
+namespace brisvane::rest {
+
+namespace {
+
+std::string encodeReserved(std::string_view value) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = value.find('/', start);
+        out += encodePathSegment(value.substr(start, slash - start));
+        if (slash == std::string_view::npos) return out;
+        out += '/';
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
+std::string encodePathSegment(std::string_view value) {
+    if (!value.empty() && value.find_first_not_of('.') == std::string_view::npos) {
+        std::string dots;
+        for (std::size_t i = 0; i < value.size(); ++i) dots += "%2E";
+        return dots;
+    }
+    return text::percentEncodeUnreserved(value);
+}
+
+std::string expandPathTemplate(std::string_view pathTemplate,
+                               const std::map<std::string, std::string>& values) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < pathTemplate.size()) {
+        const std::size_t open = pathTemplate.find('{', at);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = pathTemplate.find('}', open);
+        if (close == std::string_view::npos) throw std::invalid_argument("unclosed path parameter");
+        out.append(pathTemplate.substr(at, open - at));
+        std::string_view name = pathTemplate.substr(open + 1, close - open - 1);
+        const bool reserved = name.starts_with('+');
+        if (reserved) name.remove_prefix(1);
+        auto found = values.find(std::string(name));
+        if (found == values.end()) {
+            throw std::invalid_argument("no value for path parameter " + std::string(name));
+        }
+        out += reserved ? encodeReserved(found->second) : encodePathSegment(found->second);
+        at = close + 1;
+    }
+    out.append(pathTemplate.substr(std::min(at, pathTemplate.size())));
+    return out;
+}
+
+std::string encodeParameters(const Parameters& parameters) {
+    std::string out;
+    for (const auto& [name, value] : parameters) {
+        if (!out.empty()) out += '&';
+        out += text::percentEncodeUnreserved(name);
+        out += '=';
+        out += text::percentEncodeUnreserved(value);
+    }
+    return out;
+}
+
+std::string buildUrl(std::string_view rootUrl, std::string_view servicePath, const Query& query) {
+    std::string url(rootUrl);
+    url += servicePath;
+    url += expandPathTemplate(query.pathTemplate(), query.pathParameters());
+    const std::string parameters = encodeParameters(query.parameters());
+    if (!parameters.empty()) {
+        url += '?';
+        url += parameters;
+    }
+    return url;
+}
+
+}  // namespace brisvane::rest

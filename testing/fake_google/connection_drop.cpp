@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace brisvane::fake {
 namespace {
@@ -21,27 +22,39 @@ int portOf(const sockaddr_storage& address) {
     return -1;
 }
 
-bool hasPorts(int fd, int localPort, int remotePort) {
+// A connected socket's local and remote ports; -1 for anything else.
+std::pair<int, int> portsOf(int fd) {
     sockaddr_storage local{};
     sockaddr_storage peer{};
     socklen_t localLength = sizeof local;
     socklen_t peerLength = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return false;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return false;
-    return portOf(local) == localPort && portOf(peer) == remotePort;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return {-1, -1};
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return {-1, -1};
+    return {portOf(local), portOf(peer)};
 }
 
-}  // namespace
-
-void shutDownConnection(int localPort, int remotePort) {
+template <typename Match>
+void shutDownSocketsWhere(Match match) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         const std::string name = entry.path().filename().string();
         int fd = -1;
         const auto [end, parseError] = std::from_chars(name.data(), name.data() + name.size(), fd);
         if (parseError != std::errc() || end != name.data() + name.size()) continue;
-        if (hasPorts(fd, localPort, remotePort)) shutdown(fd, SHUT_RDWR);
+        const auto [local, remote] = portsOf(fd);
+        if (local >= 0 && match(local, remote)) shutdown(fd, SHUT_RDWR);
     }
+}
+
+}  // namespace
+
+void shutDownConnection(int localPort, int remotePort) {
+    shutDownSocketsWhere(
+        [&](int local, int remote) { return local == localPort && remote == remotePort; });
+}
+
+void shutDownConnectionsTo(int localPort) {
+    shutDownSocketsWhere([&](int local, int) { return local == localPort; });
 }
 
 }  // namespace brisvane::fake

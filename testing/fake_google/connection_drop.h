@@ -7,4 +7,8 @@ namespace brisvane::fake {
 
 void shutDownConnection(int localPort, int remotePort);
 
+// Shuts down every accepted connection of the server on `localPort`, so a
+// stopping server need not wait for idle kept-alive clients to time out.
+void shutDownConnectionsTo(int localPort);
+
 }  // namespace brisvane::fake

@@ -200,6 +200,9 @@ void FakeGoogle::Impl::stop() {
     }
     stopSignal.notify_all();
     server->stop();
+    // Idle kept-alive connections would otherwise hold the workers (and so
+    // this stop) until the server's keep-alive time-out.
+    shutDownConnectionsTo(boundPort);
     if (listener.joinable()) listener.join();
     server.reset();
 }

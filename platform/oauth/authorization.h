@@ -1,0 +1,96 @@
+// One OAuth 2.0 authorization and the authorizer of the REST services: it
+// holds the tokens, hands out the bearer token (refreshing it first when it
+// has expired or its age is not known), refreshes on request (asynchronously
+// on the run loop, or synchronously for the server edition) and converts to
+// and from its persistence string and its archived form.
+//
+// Thread safety: its members may be read from any thread. An asynchronous
+// refresh runs on the loop of the thread that started it; every caller
+// waiting for it is answered on its own thread's loop.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/oauth/token_endpoint.h"
+#include "platform/oauth/token_state.h"
+#include "platform/rest/authorizer.h"
+#include "platform/runloop/run_loop.h"
+
+namespace brisvane::oauth {
+
+// A token that expires within this margin counts as expired, so it does not
+// lapse between being handed out and reaching Google.
+inline constexpr std::chrono::seconds kExpiryMargin{60};
+
+class Authorization final : public rest::Authorizer,
+                            public std::enable_shared_from_this<Authorization> {
+public:
+    using RefreshCompletion = std::function<void(std::optional<PlatformError>)>;
+
+    static std::shared_ptr<Authorization> make(ClientSettings client, TokenState state);
+
+    // The authorization a token answer grants. The scope is the granted one,
+    // or `requestedScope` when the answer names none.
+    static std::shared_ptr<Authorization> fromTokenResponse(
+        ClientSettings client, const TokenResponse& tokens,
+        std::optional<std::string> requestedScope = std::nullopt);
+
+    // Rebuilt from a persistence string (token_state.h): no known expiry, a
+    // refresh required before first use, the access token as read still
+    // readable. Null when the text gives no usable authorization.
+    static std::shared_ptr<Authorization> fromPersistenceString(std::string_view text,
+                                                                ClientSettings client);
+
+    // Null when the text is not an archived authorization.
+    static std::shared_ptr<Authorization> fromArchive(std::string_view archived);
+
+    const ClientSettings& client() const { return client_; }
+    TokenState state() const;
+    std::optional<std::string> accessToken() const;
+    std::optional<std::string> refreshToken() const;
+    std::optional<std::string> scope() const;
+    std::optional<std::chrono::sys_seconds> expiry() const;
+
+    // No access token, a refresh required, or an expiry within kExpiryMargin.
+    bool needsRefresh() const;
+
+    // rest::Authorizer: the access token, inside this call when it is usable,
+    // else after a refresh (or that refresh's error) during a later run.
+    void authorize(std::function<void(rest::BearerToken)> done) override;
+
+    // Refreshes the access token now. Calls made while a refresh is running
+    // wait for it instead of sending another. `done` runs on the calling
+    // thread's loop, never inside this call, with the error or none.
+    void refresh(RefreshCompletion done);
+
+    // The same, sent synchronously on the calling thread.
+    std::optional<PlatformError> refreshSynchronously();
+
+    std::string persistenceString() const;
+    std::string archive() const;
+
+private:
+    struct Waiter {
+        runloop::LoopHandle loop;
+        RefreshCompletion done;
+    };
+
+    Authorization(ClientSettings client, TokenState state);
+    void onRefreshed(TokenResult result);
+    void applyLocked(const TokenResponse& tokens);
+
+    const ClientSettings client_;
+    mutable std::mutex mutex_;
+    TokenState state_;
+    bool refreshing_ = false;
+    std::vector<Waiter> waiters_;
+};
+
+}  // namespace brisvane::oauth

@@ -1,0 +1,148 @@
+#include "platform/oauth/token_endpoint.h"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "platform/http/client.h"
+#include "platform/http/sync_client.h"
+#include "platform/oauth/errors.h"
+#include "platform/text/percent.h"
+
+namespace brisvane::oauth {
+
+namespace {
+
+using Json = nlohmann::json;
+using FormField = std::pair<std::string_view, std::string_view>;
+
+// application/x-www-form-urlencoded: every byte outside the unreserved set is
+// escaped, so "&", "=" and "+" in a value keep no meaning of their own.
+std::string formBody(const std::vector<FormField>& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty()) body += '&';
+        body += text::percentEncodeUnreserved(name);
+        body += '=';
+        body += text::percentEncodeUnreserved(value);
+    }
+    return body;
+}
+
+http::Request tokenRequest(const ClientSettings& client, std::vector<FormField> grant) {
+    grant.emplace_back("client_id", client.clientId);
+    grant.emplace_back("client_secret", client.clientSecret);
+    http::Request request;
+    request.method = "POST";
+    request.url = client.tokenUrl;
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                       {"Accept", "application/json"}};
+    request.body = formBody(grant);
+    return request;
+}
+
+http::Request codeExchangeRequest(const ClientSettings& client, const std::string& code,
+                                  const std::string& codeVerifier) {
+    return tokenRequest(client, {{"grant_type", "authorization_code"},
+                                 {"code", code},
+                                 {"code_verifier", codeVerifier},
+                                 {"redirect_uri", client.redirectUri}});
+}
+
+http::Request refreshRequest(const ClientSettings& client, const std::string& refreshToken) {
+    return tokenRequest(client, {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
+}
+
+PlatformError endpointError(std::string description, long status) {
+    return PlatformError{std::move(description), kTokenEndpointError,
+                         "HTTP status " + std::to_string(status)};
+}
+
+std::optional<std::string> stringMember(const Json& object, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::optional<std::chrono::seconds> expiresIn(const Json& answer) {
+    const auto found = answer.find("expires_in");
+    if (found == answer.end()) return std::nullopt;
+    if (found->is_number_integer()) return std::chrono::seconds(found->get<int64_t>());
+    if (found->is_string()) {
+        try {
+            return std::chrono::seconds(std::stoll(found->get<std::string>()));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The OAuth error of a refusal ({"error": "invalid_grant", "error_description":
+// "..."}), or the message of an API-style error object.
+std::optional<std::string> describeRefusal(const Json& answer) {
+    if (!answer.is_object()) return std::nullopt;
+    if (auto error = stringMember(answer, "error")) {
+        const auto description = stringMember(answer, "error_description");
+        return description && !description->empty() ? *error + ": " + *description : *error;
+    }
+    const auto error = answer.find("error");
+    if (error != answer.end() && error->is_object()) return stringMember(*error, "message");
+    return std::nullopt;
+}
+
+TokenResult readTokenAnswer(const http::Response& response) {
+    const Json answer = Json::parse(response.body, nullptr, false);
+    if (response.status < 200 || response.status >= 300) {
+        return endpointError(
+            describeRefusal(answer).value_or("The token endpoint answered HTTP status " +
+                                             std::to_string(response.status) + "."),
+            response.status);
+    }
+    const auto accessToken =
+        answer.is_object() ? stringMember(answer, "access_token") : std::nullopt;
+    if (!accessToken || accessToken->empty()) {
+        return endpointError(describeRefusal(answer).value_or(
+                                 "The token endpoint's answer carries no access token."),
+                             response.status);
+    }
+    TokenResponse tokens;
+    tokens.accessToken = *accessToken;
+    tokens.refreshToken = stringMember(answer, "refresh_token");
+    if (tokens.refreshToken && tokens.refreshToken->empty()) tokens.refreshToken.reset();
+    tokens.scope = stringMember(answer, "scope");
+    tokens.expiresIn = expiresIn(answer);
+    return tokens;
+}
+
+TokenResult readTokenReply(const http::Reply& reply) {
+    if (reply.failure) return *reply.failure;
+    return readTokenAnswer(*reply.response);
+}
+
+void startTokenRequest(const http::Request& request, TokenCompletion completion) {
+    http::Client::forCurrentThread().start(request,
+                                           [completion = std::move(completion)](http::Reply reply) {
+                                               completion(readTokenReply(reply));
+                                           });
+}
+
+}  // namespace
+
+void exchangeCode(const ClientSettings& client, const std::string& code,
+                  const std::string& codeVerifier, TokenCompletion completion) {
+    startTokenRequest(codeExchangeRequest(client, code, codeVerifier), std::move(completion));
+}
+
+void refreshTokens(const ClientSettings& client, const std::string& refreshToken,
+                   TokenCompletion completion) {
+    startTokenRequest(refreshRequest(client, refreshToken), std::move(completion));
+}
+
+TokenResult refreshTokensSynchronously(const ClientSettings& client,
+                                       const std::string& refreshToken) {
+    return readTokenReply(
+        http::SyncClient::forCurrentThread().perform(refreshRequest(client, refreshToken)));
+}
+
+}  // namespace brisvane::oauth

@@ -1,0 +1,51 @@
+// The token endpoint: the authorization-code exchange and the refresh-token
+// grant of an installed application, as form-encoded POSTs with the client's
+// identifier and secret. The asynchronous calls run on the calling thread's
+// run loop; the synchronous refresh blocks the calling thread (server edition).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/error/platform_error.h"
+
+namespace brisvane::oauth {
+
+// The registered installed application and where its tokens come from.
+struct ClientSettings {
+    std::string tokenUrl;
+    std::string clientId;
+    std::string clientSecret;
+    std::string redirectUri;  // the loopback address the authorization was asked for
+};
+
+// The members of a token answer that the system keeps.
+struct TokenResponse {
+    std::string accessToken;                  // never empty
+    std::optional<std::string> refreshToken;  // a refresh answer usually has none
+    std::optional<std::string> scope;         // the granted scopes, blank-separated
+    std::optional<std::chrono::seconds> expiresIn;
+};
+
+// The answer, or why there is none: a transport failure (its own code), or
+// kTokenEndpointError (errors.h) when the endpoint answered without tokens.
+using TokenResult = std::variant<TokenResponse, PlatformError>;
+using TokenCompletion = std::function<void(TokenResult)>;
+
+// grant_type=authorization_code with the code, the PKCE verifier and the
+// redirect URI. The completion runs on the calling thread's loop, never inside.
+void exchangeCode(const ClientSettings& client, const std::string& code,
+                  const std::string& codeVerifier, TokenCompletion completion);
+
+// grant_type=refresh_token, asynchronously as exchangeCode().
+void refreshTokens(const ClientSettings& client, const std::string& refreshToken,
+                   TokenCompletion completion);
+
+// grant_type=refresh_token, sent synchronously on the calling thread.
+TokenResult refreshTokensSynchronously(const ClientSettings& client,
+                                       const std::string& refreshToken);
+
+}  // namespace brisvane::oauth

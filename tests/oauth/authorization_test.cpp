@@ -1,0 +1,270 @@
+// The authorizer against the emulator: when it refreshes, what a refresh
+// changes, how failures are reported, and the synchronous refresh.
+#include "platform/oauth/authorization.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/http/transport_error.h"
+#include "platform/oauth/errors.h"
+#include "platform/rest/service.h"
+#include "platform/runloop/wait.h"
+#include "testing/fake_google/demo_tokens.h"
+#include "testing/fake_google/fake_google_gtest.h"
+#include "tests/http/loopback_server.h"
+
+namespace brisvane::oauth {
+namespace {
+
+using std::chrono::seconds;
+using std::chrono::system_clock;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kRefreshToken = "1//0test-refresh";
+
+std::chrono::sys_seconds fromNow(seconds offset) {
+    return std::chrono::floor<seconds>(system_clock::now()) + offset;
+}
+
+class AuthorizationTest : public fake::FakeGoogleTest {
+protected:
+    void SetUp() override {
+        FakeGoogleTest::SetUp();
+        google_.oauth().addRefreshToken(kRefreshToken, "https://www.googleapis.com/auth/tasks");
+        client_ =
+            ClientSettings{google_.root() + "/token", "client", "s3cr3t&=", "http://127.0.0.1:1/"};
+    }
+
+    std::shared_ptr<Authorization> withToken(std::optional<std::chrono::sys_seconds> expiry,
+                                             bool refreshRequired = false) {
+        TokenState state;
+        state.accessToken = google_.oauth().issueAccessToken();
+        state.refreshToken = kRefreshToken;
+        state.scope = "old scope";
+        state.expiry = expiry;
+        state.refreshRequired = refreshRequired;
+        return Authorization::make(client_, state);
+    }
+
+    // authorize() with the loop run until it answers.
+    std::optional<rest::BearerToken> bearer(Authorization& authorization) {
+        std::optional<rest::BearerToken> token;
+        authorization.authorize([&](rest::BearerToken t) { token = std::move(t); });
+        runloop::waitUntil([&] { return token.has_value(); }, 200, 0.05);
+        return token;
+    }
+
+    ClientSettings client_;
+};
+
+TEST_F(AuthorizationTest, AUsableTokenIsHandedOutAtOnceWithoutARequest) {
+    const auto authorization = withToken(fromNow(seconds(3000)));
+    std::optional<rest::BearerToken> token;
+    authorization->authorize([&](rest::BearerToken t) { token = std::move(t); });
+    ASSERT_TRUE(token) << "answered inside the call";
+    EXPECT_EQ(std::get<std::string>(*token), authorization->accessToken());
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 0);
+}
+
+struct StaleCase {
+    const char* name;
+    std::optional<seconds> expiresIn;  // none: unknown
+    bool refreshRequired;
+    bool dropAccessToken;
+};
+
+TEST_F(AuthorizationTest, AStaleTokenIsRefreshedBeforeItIsHandedOut) {
+    const StaleCase cases[] = {
+        {"expired", seconds(-10), false, false},
+        {"expiring within the margin", seconds(30), false, false},
+        {"unknown expiry, marked for refresh", std::nullopt, true, false},
+        {"refresh required despite a future expiry", seconds(3000), true, false},
+        {"no access token", std::nullopt, false, true},
+    };
+    for (const StaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = withToken(c.expiresIn ? std::optional(fromNow(*c.expiresIn)) : std::nullopt,
+                               c.refreshRequired)
+                         ->state();
+        if (c.dropAccessToken) state.accessToken.reset();
+        const auto authorization = Authorization::make(client_, state);
+        const int refreshesBefore = google_.oauth().grantCount("refresh_token");
+
+        const auto token = bearer(*authorization);
+        ASSERT_TRUE(token);
+        ASSERT_TRUE(std::holds_alternative<std::string>(*token))
+            << std::get<PlatformError>(*token).description;
+        const std::string fresh = std::get<std::string>(*token);
+        EXPECT_NE(fresh, state.accessToken.value_or(""));
+        EXPECT_TRUE(google_.oauth().isAccessTokenValid(fresh));
+        EXPECT_EQ(google_.oauth().grantCount("refresh_token"), refreshesBefore + 1);
+        EXPECT_EQ(authorization->accessToken(), fresh);
+        // The answer names no refresh token: the one held stays; its scope replaces the old one.
+        EXPECT_EQ(authorization->refreshToken(), kRefreshToken);
+        EXPECT_EQ(authorization->scope(), "https://www.googleapis.com/auth/tasks");
+        EXPECT_FALSE(authorization->needsRefresh());
+        EXPECT_FALSE(authorization->state().refreshRequired);
+        ASSERT_TRUE(authorization->expiry());
+        EXPECT_GT(*authorization->expiry(), fromNow(seconds(3500)));
+    }
+}
+
+TEST_F(AuthorizationTest, CallersWaitingTogetherShareOneRefresh) {
+    const auto authorization = withToken(fromNow(seconds(-1)));
+    std::vector<rest::BearerToken> tokens;
+    for (int i = 0; i < 3; ++i)
+        authorization->authorize([&](rest::BearerToken t) { tokens.push_back(t); });
+    runloop::waitUntil([&] { return tokens.size() == 3; }, 200, 0.05);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 1);
+    for (const auto& token : tokens)
+        EXPECT_EQ(std::get<std::string>(token), authorization->accessToken());
+}
+
+TEST_F(AuthorizationTest, ARefusedRefreshIsReportedWithoutAnySecretAndChangesNothing) {
+    const auto authorization = withToken(fromNow(seconds(-1)));
+    const TokenState before = authorization->state();
+    google_.oauth().revokeRefreshToken(kRefreshToken);
+
+    const auto token = bearer(*authorization);
+    ASSERT_TRUE(token);
+    const PlatformError error = std::get<PlatformError>(*token);
+    EXPECT_EQ(error.code, kTokenEndpointError);
+    EXPECT_EQ(error.description, "invalid_grant: Token has been expired or revoked.");
+    EXPECT_EQ(error.details, "HTTP status 400");
+    for (const std::string& secret :
+         {std::string(kRefreshToken), *before.accessToken, client_.clientSecret}) {
+        EXPECT_THAT(error.description + error.details.value_or(""), Not(HasSubstr(secret)));
+    }
+    EXPECT_EQ(authorization->state(), before);
+
+    const auto synchronous = authorization->refreshSynchronously();
+    ASSERT_TRUE(synchronous);
+    EXPECT_EQ(synchronous->description, error.description);
+    EXPECT_EQ(authorization->state(), before);
+}
+
+TEST_F(AuthorizationTest, WithoutARefreshTokenNoRequestIsSent) {
+    TokenState state = withToken(std::nullopt, true)->state();
+    state.refreshToken.reset();
+    const auto authorization = Authorization::make(client_, state);
+    const auto token = bearer(*authorization);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(std::get<PlatformError>(*token).code, kNoRefreshToken);
+    EXPECT_EQ(authorization->refreshSynchronously()->code, kNoRefreshToken);
+    EXPECT_EQ(google_.requestCount("oauth2.token"), 0u);
+}
+
+TEST_F(AuthorizationTest, TheSynchronousRefreshRenewsTheTokenOnTheCallingThread) {
+    // A server-edition authorization: rebuilt from a session, so due for a refresh.
+    const auto authorization =
+        Authorization::fromPersistenceString(std::string("access_token=") + fake::kDemoAccessToken +
+                                                 "&refresh_token=" + fake::kDemoRefreshToken,
+                                             client_);
+    ASSERT_TRUE(authorization);
+    EXPECT_EQ(authorization->refreshSynchronously(), std::nullopt);
+    ASSERT_TRUE(authorization->accessToken());
+    EXPECT_NE(*authorization->accessToken(), fake::kDemoAccessToken);
+    EXPECT_TRUE(google_.oauth().isAccessTokenValid(*authorization->accessToken()));
+    EXPECT_FALSE(authorization->needsRefresh());
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 1);
+
+    const auto body = google_.requests("oauth2.token").at(0).body;
+    EXPECT_THAT(body, HasSubstr("grant_type=refresh_token"));
+    EXPECT_THAT(body, HasSubstr("refresh_token=demo-refresh-token"));
+    EXPECT_THAT(body, HasSubstr("client_secret=s3cr3t%26%3D"));
+}
+
+TEST_F(AuthorizationTest, AnUnreachableTokenEndpointIsATransportFailure) {
+    const auto authorization = withToken(fromNow(seconds(-1)));
+    google_.stop();
+    const auto error = authorization->refreshSynchronously();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, http::kCannotConnectToHost);
+    const auto token = bearer(*authorization);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(std::get<PlatformError>(*token).code, http::kCannotConnectToHost);
+}
+
+TEST_F(AuthorizationTest, AuthorizesTheRequestsOfAServiceAndRefreshesForThem) {
+    const auto authorization = withToken(fromNow(seconds(3000)));
+    rest::Service gmail(http::googleEndpointsFor(google_.root()).gmail);
+    gmail.setAuthorizer(authorization);
+    rest::Query labels("GET", "gmail/v1/users/{userId}/labels");
+    labels.setPathParameter("userId", "me");
+    EXPECT_TRUE(gmail.awaitJson(labels).isAnswered());
+
+    // Google has expired the token and so has the clock: the next request refreshes first.
+    google_.oauth().expireAccessTokens();
+    TokenState expired = authorization->state();
+    expired.expiry = fromNow(seconds(-5));
+    const auto stale = Authorization::make(client_, expired);
+    gmail.setAuthorizer(stale);
+    const auto outcome = gmail.awaitJson(labels);
+    EXPECT_TRUE(outcome.isAnswered()) << (outcome.error() ? outcome.error()->description : "");
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 1);
+    const auto sent = google_.requests("gmail.users.labels.list");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer " + *stale->accessToken());
+}
+
+// Token answers the emulator does not give: what each becomes.
+TEST(TokenEndpointAnswerTest, EveryAnswerWithoutTokensIsATokenEndpointError) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* description;
+    };
+    const Case cases[] = {
+        {400, R"({"error":"invalid_grant","error_description":"Bad Request"})",
+         "invalid_grant: Bad Request"},
+        {401, R"({"error":"invalid_client"})", "invalid_client"},
+        {401, R"({"error":"invalid_client","error_description":""})", "invalid_client"},
+        {503, R"({"error":{"code":503,"message":"Backend Error","status":"UNAVAILABLE"}})",
+         "Backend Error"},
+        {502, "<html>Bad gateway</html>", "The token endpoint answered HTTP status 502."},
+        {200, "{}", "The token endpoint's answer carries no access token."},
+        {200, "not json", "The token endpoint's answer carries no access token."},
+        {200, R"({"access_token":"","expires_in":3599})",
+         "The token endpoint's answer carries no access token."},
+        {200, R"({"access_token":7})", "The token endpoint's answer carries no access token."},
+    };
+    for (const Case& c : cases) {
+        testing::LoopbackServer server({testing::reply(c.status, c.body)});
+        const TokenResult result = refreshTokensSynchronously(
+            ClientSettings{server.root() + "/token", "id", "secret", ""}, "r");
+        ASSERT_TRUE(std::holds_alternative<PlatformError>(result)) << c.body;
+        const PlatformError& error = std::get<PlatformError>(result);
+        EXPECT_EQ(error.code, kTokenEndpointError) << c.body;
+        EXPECT_EQ(error.description, c.description) << c.body;
+        EXPECT_EQ(error.details, "HTTP status " + std::to_string(c.status)) << c.body;
+    }
+}
+
+TEST(TokenEndpointAnswerTest, ReadsANewRefreshTokenAndATextualExpiry) {
+    testing::LoopbackServer server({testing::reply(
+        200,
+        R"({"access_token":"a2","refresh_token":"r2","expires_in":"120","token_type":"Bearer"})")});
+    TokenState state;
+    state.accessToken = "a1";
+    state.refreshToken = "r1";
+    state.scope = "kept";
+    const auto authorization =
+        Authorization::make(ClientSettings{server.root() + "/token", "i d", "s+/=", ""}, state);
+    ASSERT_EQ(authorization->refreshSynchronously(), std::nullopt);
+    EXPECT_EQ(authorization->accessToken(), "a2");
+    EXPECT_EQ(authorization->refreshToken(), "r2");
+    EXPECT_EQ(authorization->scope(), "kept");
+    ASSERT_TRUE(authorization->expiry());
+    EXPECT_GE(*authorization->expiry(), fromNow(seconds(119)));
+    EXPECT_LE(*authorization->expiry(), fromNow(seconds(120)));
+    // The form's values arrive exactly as given, whatever characters they hold.
+    const auto sent = server.requests().at(0);
+    EXPECT_EQ(sent.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(sent.body,
+              "grant_type=refresh_token&refresh_token=r1&client_id=i%20d&client_secret=s%2B%2F%3D");
+}
+
+}  // namespace
+}  // namespace brisvane::oauth

@@ -1,0 +1,7 @@
+#!/bin/bash
+# A stand-in browser: writes each argument it was given, NUL-terminated, and
+# the descriptors it inherited, then marks itself done.
+out="${BRISVANE_TEST_BROWSER_OUT:?}"
+printf '%s\0' "$0" "$@" > "$out.args"
+ls -l "/proc/$$/fd" > "$out.fds"
+touch "$out.done"

@@ -4,6 +4,7 @@
 #include "plugin/core_handlers.h"
 #include "plugin/host_strings.h"
 #include "plugin/plugin_state.h"
+#include "plugin/session_handlers.h"
 
 namespace brisvane::plugin {
 namespace {
@@ -88,19 +89,19 @@ constexpr StepParameter kSaveAttachment[] = {check("Save As Binary data", "false
 constexpr StepParameter kSetContactImage[] = {containerCalc("Contact Image")};
 constexpr StepParameter kGetAllRecords[] = {calc("Record Type")};
 
-// The handlers of IDs 200 to 236 other than these four functions are not part
-// of the plug-in yet; notBuiltYet keeps their place in the table.
+// A function served by notBuiltYet is not part of the plug-in yet: the handler
+// keeps its place in the table.
 constexpr ExternalFunction kFunctions[] = {
     {150, 0, 1, ZORV_Version, kVersion},
     {153, 0, 1, ZORV_GetLastError, kGetLastError},
     {154, 1, 1, ZORV_LogSet, kLogSet},
     {155, 0, 0, ZORV_LogClear, {}},
-    {200, 0, 0, notBuiltYet, {}},                     // ZORV_Authenticate
-    {201, 0, 0, notBuiltYet, {}},                     // ZORV_SaveSession
-    {202, 1, 1, notBuiltYet, kLoadSession},           // ZORV_LoadSession
-    {203, 0, 0, notBuiltYet, {}},                     // ZORV_GetFirstAccount
-    {204, 0, 0, notBuiltYet, {}},                     // ZORV_GetNextAccount
-    {205, 1, 1, notBuiltYet, kOpenAccount},           // ZORV_OpenAccount
+    {200, 0, 0, ZORV_Authenticate, {}},
+    {201, 0, 0, ZORV_SaveSession, {}},
+    {202, 1, 1, ZORV_LoadSession, kLoadSession},
+    {203, 0, 0, ZORV_GetFirstAccount, {}},
+    {204, 0, 0, ZORV_GetNextAccount, {}},
+    {205, 1, 1, ZORV_OpenAccount, kOpenAccount},
     {206, 1, 1, notBuiltYet, kGetFirstFolder},        // ZORV_GetFirstFolder
     {207, 0, 0, notBuiltYet, {}},                     // ZORV_GetNextFolder
     {208, 2, 2, notBuiltYet, kOpenFolder},            // ZORV_OpenFolder
@@ -122,7 +123,7 @@ constexpr ExternalFunction kFunctions[] = {
     {224, 6, 6, notBuiltYet, kCreateAppointment},     // ZORV_CreateAppointment
     {225, 7, 7, notBuiltYet, kCreateContact},         // ZORV_CreateContact
     {226, 3, 3, notBuiltYet, kCreateTask},            // ZORV_CreateTask
-    {227, 0, 0, notBuiltYet, {}},                     // ZORV_Disconnect
+    {227, 0, 0, ZORV_Disconnect, {}},
     {228, 3, 3, notBuiltYet, kAddAttachment},         // ZORV_AddAttachment
     {229, 0, 0, notBuiltYet, {}},                     // ZORV_GetAttachmentCount
     {230, 1, 1, notBuiltYet, kIndex},                 // ZORV_GetAttachmentCID
@@ -133,12 +134,14 @@ constexpr ExternalFunction kFunctions[] = {
     {236, 1, 1, notBuiltYet, kGetAllRecords},         // ZORV_GetAllRecords
 };
 
+// Called qualified where the argument is a std::string: argument-dependent
+// lookup would otherwise prefer std::quoted.
 std::string quoted(std::string_view value) {
     return "\"" + std::string(value) + "\"";
 }
 
 std::string parameterXml(const StepParameter& p, size_t index) {
-    const std::string id = " ID=" + quoted(std::to_string(index));
+    const std::string id = " ID=" + plugin::quoted(std::to_string(index));
     switch (p.kind) {
         case Kind::Calc:
             return "<parameter type=\"calc\" showinline=" +
@@ -152,7 +155,7 @@ std::string parameterXml(const StepParameter& p, size_t index) {
                 "<parameter type=\"list\" showinline=\"true\" label=" + quoted(p.label) +
                 " default=" + quoted(p.defaultValue) + id + ">";
             for (size_t v = 0; v < p.values.size(); ++v) {
-                xml += "<value ID=" + quoted(std::to_string(v)) + ">" + std::string(p.values[v]) +
+                xml += "<value ID=" + plugin::quoted(std::to_string(v)) + ">" + std::string(p.values[v]) +
                        "</value>";
             }
             return xml + "</parameter>";

@@ -2,6 +2,8 @@
 // functions not built yet, called through the host as a calculation would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,9 +132,12 @@ TEST_P(Handlers, LastErrorIsTheWholeTextOrTheCodeAlone) {
 
 // Their handlers are not part of the plug-in yet: each answers "!!ERROR!!"
 // whatever it is given and leaves the error record alone.
+// The functions of the cursor, mail, calendar, contacts, tasks, attachments
+// and one-call groups keep their place in the table before they are built.
 TEST_P(Handlers, FunctionsNotBuiltYetAnswerError) {
+    const std::set<int16_t> built = {200, 201, 202, 203, 204, 205, 227};
     for (const ExpectedFunction& f : expectedFunctions()) {
-        if (f.id < 200) continue;
+        if (f.id < 200 || built.count(f.id)) continue;
         SCOPED_TRACE(f.name);
         std::vector<Value> args(f.minArgs, Value::text("x"));
         EXPECT_EQ(call(f.name, args), kError);

@@ -1,0 +1,245 @@
+#include "engine/bv_auth.h"
+
+#include <variant>
+
+#include "engine/session_strings.h"
+#include "platform/http/google_endpoints.h"
+#include "platform/oauth/build_settings.h"
+#include "platform/oauth/scopes.h"
+#include "platform/oauth/sign_in.h"
+#include "platform/runloop/wait.h"
+#include "platform/syslog/syslog.h"
+
+namespace brisvane {
+
+namespace {
+
+constexpr const char* kErrorResult = "!!ERROR!!";
+
+void logLine(std::string_view line) {
+    systemlog::syslogLine(line);
+}
+
+}  // namespace
+
+// What the browser sign-in's completion leaves for the waiting authenticate().
+struct BVAuth::SignInWait {
+    bool done = false;
+    std::shared_ptr<BVError> error;
+};
+
+BVAuth::Environment BVAuth::Environment::standard() {
+    return Environment{std::make_shared<keystore::Keychain>(),
+                       oauth::openInDefaultBrowser,
+                       oauth::keychainItemName(),
+                       oauth::signInSuccessPage(),
+                       {"127.0.0.1", "::1"}};
+}
+
+std::shared_ptr<BVAuth> BVAuth::init(Environment environment) {
+    return std::make_shared<BVAuth>(std::move(environment));
+}
+
+BVAuth::BVAuth(Environment environment) : environment_(std::move(environment)) {}
+
+bool BVAuth::authenticate() {
+    if (auto stored = storedAuthorization()) {
+        setAuthorization(stored);
+        return true;
+    }
+    const std::optional<std::string> redirectUrl = startRedirectListener();
+    if (!redirectUrl) return false;
+    const http::GoogleEndpoints endpoints = http::googleEndpoints();
+    const oauth::AuthorizationRequest request = oauth::makeAuthorizationRequest(
+        endpoints.authorizationUrl, oauth::clientSettings(endpoints, *redirectUrl),
+        oauth::kSignInScopes);
+
+    std::lock_guard lock(signInLock_);
+    auto wait = std::make_shared<SignInWait>();
+    oauth::presentAuthorizationRequest(
+        request, *_redirectHTTPHandler, environment_.launcher,
+        [self = weak_from_this(), wait](oauth::AuthorizationResult result) {
+            // A flow completed after its sign-in gave up still signs the user in.
+            if (auto auth = self.lock()) auth->completeSignIn(std::move(result), *wait);
+            wait->done = true;
+        });
+    runloop::waitUntil([&wait] { return wait->done; }, kSignInSlices, kSignInSliceSeconds);
+
+    if (!wait->done) {
+        setError("Authorization Error", -16009, "Authorization canceled or timed out.");
+        return false;
+    }
+    if (wait->error) {
+        lastError()->setErrorWithError(*wait->error);
+        return false;
+    }
+    return true;
+}
+
+void BVAuth::completeSignIn(oauth::AuthorizationResult result, SignInWait& wait) {
+    if (auto* granted = std::get_if<std::shared_ptr<oauth::Authorization>>(&result);
+        granted && *granted) {
+        setAuthorization(*granted);
+        // Not reported: the sign-in itself succeeded, and only a later process
+        // finds that nothing was stored.
+        replaceStoredAuthorization(**granted);
+    } else if (auto* error = std::get_if<PlatformError>(&result)) {
+        wait.error = BVError::initWithNSError(*error);
+    } else {
+        wait.error = BVError::initWithData("Failed to authenticate to Google.", -16003, "");
+    }
+}
+
+bool BVAuth::disconnect() {
+    if (!environment_.keychain->read(environment_.keychainItemName)) return true;
+    if (environment_.keychain->remove(environment_.keychainItemName)) {
+        setError("Failed to remove the authorization from the keychain.", -16009, "disconnect");
+        return false;
+    }
+    _redirectHTTPHandler.reset();
+    dropServices();
+    return true;
+}
+
+std::string BVAuth::saveSession() {
+    const std::shared_ptr<oauth::Authorization> stored = storedAuthorization();
+    if (!stored) {
+        setError("System not authenticated to Google.", -16001, "SaveSession");
+        return kErrorResult;
+    }
+    const std::string encoded =
+        base64Encode(std::string(kMacSessionPrefix) + stored->persistenceString());
+    if (encoded.empty()) {
+        setError("Failed to encode session string.", -16009, "SaveSession");
+        return kErrorResult;
+    }
+    return encoded;
+}
+
+bool BVAuth::loadSession(const std::string& sessionString) {
+    logLine("Entered loadSession");
+    const auto content = readSessionText(base64Decode(sessionString));
+    if (auto* error = std::get_if<PlatformError>(&content)) {
+        lastError()->setErrorWithNSError(*error);
+        return false;
+    }
+    const SessionContent& session = std::get<SessionContent>(content);
+    if (session.macForm) logLine("Session string is a Mac-source string");
+
+    const std::optional<std::string> redirectUrl = startRedirectListener();
+    if (!redirectUrl) return false;
+    if (session.macForm) logLine("Authorizing from the persistence string...");
+    const std::shared_ptr<oauth::Authorization> authorization =
+        session.persistenceString
+            ? oauth::Authorization::fromPersistenceString(
+                  *session.persistenceString,
+                  oauth::clientSettings(http::googleEndpoints(), *redirectUrl))
+            : nullptr;
+    if (!authorization) {
+        if (session.macForm) logLine("ERROR: Unable to authorize with the persistence string.");
+        setError("Failed to load session. Is the persistence string malformed?", -16001,
+                 "loadSession");
+        return false;
+    }
+    if (session.macForm) logLine("Persistence string valid and system authorized.");
+    setAuthorization(authorization);
+    logLine("Saving authorization to keychain");
+    const bool stored = replaceStoredAuthorization(*authorization);
+    logLine(std::string("Result: ") + (stored ? "TRUE" : "FALSE"));
+    if (!stored) {
+        setError("Failed to save the authorization to the keychain.", -16009, "loadSession");
+    }
+    return stored;
+}
+
+std::shared_ptr<rest::Service> BVAuth::gmailService() {
+    if (!gmailService_) gmailService_ = rest::makeGmailService();
+    return gmailService_;
+}
+
+std::shared_ptr<rest::Service> BVAuth::calendarService() {
+    if (!calService_) calService_ = rest::makeCalendarService();
+    return calService_;
+}
+
+std::shared_ptr<rest::Service> BVAuth::peopleService() {
+    if (!peopleService_) peopleService_ = rest::makePeopleService();
+    return peopleService_;
+}
+
+std::shared_ptr<rest::Service> BVAuth::tasksService() {
+    if (!taskService_) taskService_ = rest::makeTasksService();
+    return taskService_;
+}
+
+std::shared_ptr<rest::Service> BVAuth::driveService() {
+    if (!driveService_) driveService_ = rest::makeDriveService();
+    return driveService_;
+}
+
+std::shared_ptr<BVError> BVAuth::lastError() const {
+    std::lock_guard lock(recordLock_);
+    return lastError_;
+}
+
+void BVAuth::setLastError(std::shared_ptr<BVError> record) {
+    std::lock_guard lock(recordLock_);
+    lastError_ = record ? std::move(record) : BVError::init();
+}
+
+std::shared_ptr<oauth::Authorization> BVAuth::serverAuth() const {
+    std::lock_guard lock(recordLock_);
+    return serverAuth_;
+}
+
+void BVAuth::setServerAuth(std::shared_ptr<oauth::Authorization> authorization) {
+    std::lock_guard lock(recordLock_);
+    serverAuth_ = std::move(authorization);
+}
+
+void BVAuth::setAuthorization(const std::shared_ptr<oauth::Authorization>& authorization) {
+    calendarService()->setAuthorizer(authorization);
+    peopleService()->setAuthorizer(authorization);
+    tasksService()->setAuthorizer(authorization);
+    gmailService()->setAuthorizer(authorization);
+    driveService()->setAuthorizer(authorization);
+    accessTokenString_ = authorization->accessToken();
+}
+
+std::shared_ptr<oauth::Authorization> BVAuth::storedAuthorization() const {
+    const std::optional<std::string> archived =
+        environment_.keychain->read(environment_.keychainItemName);
+    return archived ? oauth::Authorization::fromArchive(*archived) : nullptr;
+}
+
+bool BVAuth::replaceStoredAuthorization(const oauth::Authorization& authorization) {
+    // Writing refuses an existing item; a missing one makes the removal fail harmlessly.
+    environment_.keychain->remove(environment_.keychainItemName);
+    return !environment_.keychain->write(environment_.keychainItemName, authorization.archive());
+}
+
+std::optional<std::string> BVAuth::startRedirectListener() {
+    _redirectHTTPHandler = std::make_unique<oauth::RedirectListener>(environment_.successPage,
+                                                                     environment_.listenerHosts);
+    auto started = _redirectHTTPHandler->start();
+    if (auto* error = std::get_if<PlatformError>(&started)) {
+        logLine("Unexpected error starting redirect handler: " + error->description);
+        lastError()->setErrorWithNSError(*error);
+        return std::nullopt;
+    }
+    return std::get<std::string>(std::move(started));
+}
+
+void BVAuth::dropServices() {
+    driveService_.reset();
+    taskService_.reset();
+    gmailService_.reset();
+    peopleService_.reset();
+    calService_.reset();
+}
+
+void BVAuth::setError(const std::string& message, int32_t code, const std::string& extended) {
+    lastError()->setErrorWithText(message, code, extended);
+}
+
+}  // namespace brisvane

@@ -1,0 +1,132 @@
+// The Gmail adapter: labels as folders, messages as records. Every operation
+// clears lastError first; a failed request leaves the service's error there
+// and the operation answers its failure value. A request that gets no answer
+// within the wait reports nothing and answers the operation's time-out value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rest/gmail.h"
+#include "services/adapter_session.h"
+#include "services/mail/gmail_requests.h"
+
+namespace brisvane {
+
+class BVMail : public AdapterSession {
+public:
+    using Label = rest::gmail::Label;
+    using Message = rest::gmail::Message;
+    using MessagePart = mail::MessagePart;
+
+    // A mail adapter with a clear error record, no service and userID "me".
+    static std::shared_ptr<BVMail> init();
+
+    // The Gmail service (none at sign-out) and the user whose mailbox it reads.
+    void setService(std::shared_ptr<rest::Service> service, std::string userID) {
+        setServiceObject(std::move(service));
+        userID_ = std::move(userID);
+    }
+
+    // --- folders ---
+
+    // Every label in the service's order; none when the request fails, empty
+    // after a time-out. The argument is not read.
+    std::optional<std::vector<Label>> getFolderList(
+        const std::optional<std::string>& ignored = std::nullopt);
+    // A label property by name, lower-cased before matching; no request is
+    // sent. "!!ERROR!!" for a name outside the table. Only the service is
+    // checked, not the user ID.
+    std::optional<std::string> getFolderProperty(const Label& label, std::string_view propName);
+    // Fetches the label and makes it m_currentLabel; a time-out clears
+    // m_currentLabel, a failure leaves it.
+    std::optional<Label> openFolder(const std::string& labelId);
+    // Creates a label of that name (a "/" is kept as it is). YES also after a
+    // time-out, with m_currentLabel then none.
+    bool newFolder(const std::optional<Label>& parent, const std::string& name);
+    // m_currentLabel; -400 when there is none. Checks the user ID only.
+    std::optional<Label> getCurrentFolder();
+    // Deletes every message in the trash for good: the trash label, its
+    // messages, then one batch delete. A time-out at any step answers YES.
+    bool clearDeletedRecords();
+
+    // --- message lists ---
+
+    // The messages (ids only) of the label, or of the whole mailbox without
+    // one, narrowed by the filter token; every page. None on failure, empty
+    // after a time-out.
+    std::optional<std::vector<Message>> getRecordList(
+        const std::optional<Label>& label, const std::optional<std::string>& filterToken);
+    // The exact number of messages that getRecordList would list; -1 on
+    // failure and after a time-out.
+    int64_t getCount(const std::optional<Label>& label,
+                     const std::optional<std::string>& filterToken);
+
+    // --- web-safe Base64 of the whole mail service ---
+
+    // Standard Base64 of the text's UTF-8 bytes with "-" and "_" in place of
+    // "+" and "/", "=" padding kept, no line breaks.
+    static std::string base64Encode(std::string_view text);
+    // The reverse, read strictly (padding required, no blanks or line
+    // breaks); none for text that is not Base64 or bytes that are not UTF-8.
+    static std::optional<std::string> base64Decode(std::string_view text);
+
+    // --- members ---
+
+    const std::string& userID() const { return userID_; }
+    void setUserID(std::string userID) { userID_ = std::move(userID); }
+
+    const std::optional<Message>& m_currentMessage() const { return currentMessage_; }
+    void setCurrentMessage(std::optional<Message> message) { currentMessage_ = std::move(message); }
+
+    const std::optional<Label>& m_currentLabel() const { return currentLabel_; }
+    void setCurrentLabel(std::optional<Label> label) { currentLabel_ = std::move(label); }
+
+    // Kept from the last newFolder, never read.
+    const std::optional<Label>& m_currentLabelParent() const { return currentLabelParent_; }
+    void setCurrentLabelParent(std::optional<Label> parent) {
+        currentLabelParent_ = std::move(parent);
+    }
+
+    // Labels to take off the opened message at its next save; absent until named.
+    const std::optional<std::vector<std::string>>& labelIdsToRemove() const {
+        return labelIdsToRemove_;
+    }
+    void setLabelIdsToRemove(std::optional<std::vector<std::string>> ids) {
+        labelIdsToRemove_ = std::move(ids);
+    }
+
+    // The parts of the last opened message that carry a file name.
+    const std::vector<MessagePart>& ListAttachments() const { return listAttachments_; }
+    void setListAttachments(std::vector<MessagePart> parts) { listAttachments_ = std::move(parts); }
+
+protected:
+    // The checks every request-sending operation makes, in this order; each
+    // answers whether the operation may go on and sets lastError when not.
+    bool hasService();
+    bool hasUserID();
+    bool canSendRequests() { return hasService() && hasUserID(); }
+
+    // The awaited query: the outcome of the request within the wait, with a
+    // failure's error copied into lastError.
+    template <class Result>
+    rest::Outcome<Result> awaitQuery(const rest::TypedQuery<Result>& query) {
+        rest::Outcome<Result> outcome = service()->await(query);
+        if (outcome.isFailed()) lastError()->setErrorWithNSError(*outcome.error());
+        return outcome;
+    }
+
+private:
+    std::string userID_ = "me";
+    std::optional<Message> currentMessage_;
+    std::optional<Label> currentLabel_;
+    std::optional<Label> currentLabelParent_;
+    std::optional<std::vector<std::string>> labelIdsToRemove_;
+    std::vector<MessagePart> listAttachments_;
+};
+
+}  // namespace brisvane

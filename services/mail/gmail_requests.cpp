@@ -1,0 +1,53 @@
+#include "services/mail/gmail_requests.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/dates/input_date.h"
+#include "platform/text/objc.h"
+
+namespace brisvane::mail {
+
+namespace {
+
+// Seconds since 1970 of the stamp, cut toward zero; 0 when no pattern reads it.
+long long secondsOfStamp(std::string_view stamp) {
+    const auto parsed = dates::parseInputDate(stamp);
+    if (!parsed) return 0;
+    return std::chrono::duration_cast<std::chrono::seconds>(parsed->instant.time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+rest::TypedQuery<rest::JsonObject> messagesBatchDelete(const std::string& userId,
+                                                       const BatchDeleteMessagesRequest& request) {
+    rest::TypedQuery<rest::JsonObject> query("POST",
+                                             "gmail/v1/users/{userId}/messages/batchDelete");
+    query.setPathParameter("userId", userId);
+    query.setBody(request);
+    return query;
+}
+
+std::optional<std::string> searchTextForFilter(const std::optional<std::string>& filterToken) {
+    if (!filterToken || filterToken->empty()) return std::nullopt;
+    const std::vector<std::string> pieces = text::split(*filterToken, "|");
+    const std::string& value = pieces.at(1);
+    if (pieces.front() == "lastmod") return "after:" + std::to_string(secondsOfStamp(value));
+    return value;
+}
+
+rest::TypedQuery<rest::gmail::ListMessagesResponse> messageListQuery(
+    const std::string& userId, const std::optional<rest::gmail::Label>& label,
+    const std::optional<std::string>& filterToken) {
+    auto query = rest::gmail::messagesList(userId);
+    if (label) {
+        const auto labelId = label->identifier();
+        if (!labelId) throw std::invalid_argument("The label has no id.");
+        query.addParameter("labelIds", *labelId);
+    }
+    if (auto search = searchTextForFilter(filterToken)) query.addParameter("q", std::move(*search));
+    return query;
+}
+
+}  // namespace brisvane::mail

@@ -1,0 +1,54 @@
+// The Gmail pieces the mail adapter needs beyond the REST layer's Gmail views:
+// the message part view, the batch-delete request, and the message-list query
+// built from a label and the engine's filter token. Both editions build their
+// requests here, so the desktop's awaited queries and the server's
+// synchronous ones ask Gmail the same thing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rest/gmail.h"
+#include "platform/rest/json_object.h"
+#include "platform/rest/query.h"
+
+namespace brisvane::mail {
+
+// A MessagePart of a Gmail message: the payload and, recursively, its parts.
+class MessagePart : public rest::JsonObject {
+public:
+    using JsonObject::JsonObject;
+    std::optional<std::string> filename() const { return stringValue("filename"); }
+    std::vector<MessagePart> parts() const { return objectValues<MessagePart>("parts"); }
+};
+
+// The body of users.messages.batchDelete.
+class BatchDeleteMessagesRequest : public rest::JsonObject {
+public:
+    using JsonObject::JsonObject;
+    std::vector<std::string> ids() const { return stringValues("ids"); }
+    void setIds(const std::vector<std::string>& ids) { setValue("ids", ids); }
+};
+
+// users.messages.batchDelete; Gmail answers it with an empty body.
+rest::TypedQuery<rest::JsonObject> messagesBatchDelete(const std::string& userId,
+                                                       const BatchDeleteMessagesRequest& request);
+
+// The Gmail search text of a filter token ("lastmod|<stamp>" or
+// "filterstring|<search>"); none for an absent or empty token. A stamp becomes
+// "after:<seconds since 1970>" (0 when no input date pattern reads it); any
+// other keyword gives the text after the first "|", up to the next "|". A
+// non-empty token without "|" is not one the engine builds: it raises
+// std::out_of_range.
+std::optional<std::string> searchTextForFilter(const std::optional<std::string>& filterToken);
+
+// users.messages.list for every message of the label (of the whole mailbox
+// without one), narrowed by the filter token. A label without an id raises
+// std::invalid_argument rather than silently listing the whole mailbox.
+rest::TypedQuery<rest::gmail::ListMessagesResponse> messageListQuery(
+    const std::string& userId, const std::optional<rest::gmail::Label>& label,
+    const std::optional<std::string>& filterToken);
+
+}  // namespace brisvane::mail

@@ -66,6 +66,33 @@ public:
     int64_t getCount(const std::optional<Label>& label,
                      const std::optional<std::string>& filterToken);
 
+    // --- one message (bv_mail_records.cpp) ---
+
+    // Fetches the message in the service's default form and makes it
+    // m_currentMessage; forgets labelIdsToRemove and rebuilds ListAttachments.
+    // A failure changes nothing; a time-out answers none and clears them.
+    std::optional<Message> openRecord(const std::string& messageId);
+    // Whether the service knows the message; NO after a time-out.
+    bool recordExists(const std::string& messageId);
+    // Mail is never deleted: always NO with -400 once the guards pass.
+    bool deleteRecord(const std::string& messageId, bool permanently);
+
+    // --- saving and fields (bv_mail_save.cpp, bv_mail_fields.cpp) ---
+
+    // A new, empty message that becomes m_currentMessage.
+    std::optional<Message> newRecord();
+    // Sends a new message, stores it as a draft ("dontsend"), or writes the
+    // label changes of an opened message. The saved message's id, or
+    // "!!ERROR!!".
+    std::optional<std::string> saveRecord(const Message& message,
+                                          const std::optional<std::string>& parentId,
+                                          const std::optional<std::string>& optParams, bool isNew);
+    // One field or header of a message by name; "!!ERROR!!" for a name the
+    // table does not know.
+    std::optional<std::string> getFieldData(const Message& message, const std::string& name);
+    bool setFieldData(Message& message, const std::string& name,
+                      const std::optional<std::string>& value);
+
     // --- web-safe Base64 of the whole mail service ---
 
     // Standard Base64 of the text's UTF-8 bytes with "-" and "_" in place of

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <mutex>
+#include <vector>
 
 #include "platform/oauth/errors.h"
 
@@ -21,19 +22,30 @@ std::string browserProgram() {
     return chosen && *chosen ? chosen : "xdg-open";
 }
 
-// The browser may run for as long as the user keeps it open: a thread of its
-// own waits for it, so it leaves no zombie behind.
-void reapInBackground(pid_t child) {
-    std::thread([child] {
+// The browser may run for as long as the user keeps it open. It is reaped
+// when a later browser is opened rather than by a waiting thread: this code
+// lives in a plug-in the host may unload, and a thread left running in it
+// would outlive its code. At most one finished browser waits as a zombie.
+std::mutex spawnedMutex;
+std::vector<pid_t> spawned;
+
+void reapFinishedBrowsers() {
+    std::lock_guard lock(spawnedMutex);
+    std::erase_if(spawned, [](pid_t child) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+        return waitpid(child, &status, WNOHANG) != 0;  // exited, or not ours any more
+    });
+}
+
+void remember(pid_t child) {
+    std::lock_guard lock(spawnedMutex);
+    spawned.push_back(child);
 }
 
 }  // namespace
 
 std::optional<PlatformError> openInDefaultBrowser(const std::string& url) {
+    reapFinishedBrowsers();
     const std::string program = browserProgram();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -50,7 +62,7 @@ std::optional<PlatformError> openInDefaultBrowser(const std::string& url) {
         return PlatformError{"The web browser could not be opened.", kBrowserNotOpened,
                              program + ": " + std::strerror(failure)};
     }
-    reapInBackground(child);
+    remember(child);
     return std::nullopt;
 }
 

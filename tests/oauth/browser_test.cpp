@@ -3,6 +3,7 @@
 #include "platform/oauth/browser.h"
 
 #include <gmock/gmock.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -105,6 +106,23 @@ TEST_F(BrowserTest, TheBrowserInheritsNoSocketOrFile) {
     EXPECT_THAT(inherited, HasSubstr(" -> ")) << "the listing names the descriptors' targets";
     EXPECT_THAT(inherited, Not(HasSubstr("socket:")));
     EXPECT_THAT(inherited, Not(HasSubstr("held-open")));
+}
+
+// No thread waits for the browser (the plug-in may be unloaded while it runs):
+// a browser that has ended is reaped when the next one is opened.
+TEST_F(BrowserTest, AnEndedBrowserIsReapedWhenTheNextOneOpens) {
+    setenv("BROWSER", kRecorder.c_str(), 1);
+    ASSERT_EQ(openInDefaultBrowser("http://127.0.0.1:1/first"), std::nullopt);
+    recordedArguments();
+    const pid_t first = std::stoi(readFile(out_.string() + ".pid"));
+    // The script has marked itself done; give it a moment to exit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::remove(out_.string() + ".done");
+    ASSERT_EQ(openInDefaultBrowser("http://127.0.0.1:1/second"), std::nullopt);
+    recordedArguments();
+    int status = 0;
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), -1) << "the first browser was left unreaped";
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(BrowserTest, AProgramThatCannotStartIsReported) {

@@ -9,7 +9,7 @@ namespace {
 
 namespace label = engine_errors::label;
 
-constexpr const char* kErrorResult = "!!ERROR!!";
+const std::string kErrorResult(engine_errors::kErrorAnswer);
 // The user identifier the mail adapter always works for.
 constexpr const char* kMailUser = "me";
 
@@ -36,12 +36,14 @@ BVFuncs::BVFuncs(std::shared_ptr<BVAuth> authHandler)
 }
 
 void BVFuncs::resetLists() {
-    for (ServiceObjectList* list :
-         {&m_recordsMail_, &m_recordsCalendar_, &m_recordsContact_, &m_recordsTask_,
-          &m_recordsDrive_, &m_foldersMail_, &m_foldersCalendar_, &m_foldersContact_,
-          &m_foldersTask_, &m_foldersDrive_}) {
-        list->reset();
-    }
+    m_recordsMail_.reset();
+    m_recordsCalendar_.reset();
+    m_recordsContact_.reset();
+    m_recordsTask_.reset();
+    m_foldersMail_.reset();
+    m_foldersCalendar_.reset();
+    m_foldersContact_.reset();
+    m_foldersTask_.reset();
     m_intAcctIdx_ = 0;
     m_intFolderIdx_ = 0;
     m_intRecordIdx_ = 0;
@@ -50,14 +52,13 @@ void BVFuncs::resetLists() {
 void BVFuncs::resetObjects() {
     m_objCurrentRecord_.reset();
     m_objCurrentFolder_.reset();
-    m_objCurrentAccount_.reset();
 }
 
 void BVFuncs::resetStateFlags() {
     m_bNewRecord_ = false;
     m_bOpenedCalendar_ = false;
-    m_bFilterByLastMod_ = false;
-    m_bFilterByFilterString_ = false;
+    filter_.m_bFilterByLastMod = false;
+    filter_.m_bFilterByFilterString = false;
 }
 
 void BVFuncs::clearError() {
@@ -185,6 +186,20 @@ std::string BVFuncs::getNextAccount() {
 bool BVFuncs::openAccount(const std::optional<std::string>&) {
     clearError();
     return false;
+}
+
+AdapterSession& BVFuncs::adapter(ServiceKind kind) {
+    switch (kind) {
+        case ServiceKind::Mail:
+            return *mailHandler_;
+        case ServiceKind::Calendar:
+            return *calHandler_;
+        case ServiceKind::Contact:
+            return *cntctHandler_;
+        case ServiceKind::Task:
+            return *taskHandler_;
+    }
+    throw std::logic_error("no adapter for this service");
 }
 
 bool BVFuncs::signedInFor(std::string_view label) {

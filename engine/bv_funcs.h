@@ -10,31 +10,28 @@
 // convention are the private members below, for every operation to use.
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/bv_auth.h"
 #include "engine/bv_drive.h"
+#include "engine/filters.h"
+#include "engine/service_kind.h"
+#include "engine/service_objects.h"
 #include "plugin/bv_error.h"
+#include "plugin/plugin_logger.h"
 #include "services/calendar/bv_cal.h"
 #include "services/contacts/bv_contact.h"
 #include "services/mail/bv_mail.h"
 #include "services/tasks/bv_task.h"
 
 namespace brisvane {
-
-// A folder or record object of any service (a Gmail label or message, a
-// message being composed, a calendar, an event, a contact group, a person, a
-// task list, a task), shared with the adapter that produced it; empty for none.
-using ServiceObject = std::any;
-// A folder or record list as last fetched; none until fetched.
-using ServiceObjectList = std::optional<std::vector<ServiceObject>>;
 
 class BVFuncs {
 public:
@@ -43,9 +40,9 @@ public:
     // The same around a given sign-in object.
     static std::shared_ptr<BVFuncs> init(std::shared_ptr<BVAuth> authHandler);
 
-    // The ten lists to none and the three indices to 0.
+    // The folder and record lists to none and the indices to 0.
     void resetLists();
-    // The current record, folder and account to none.
+    // The current record and folder to none.
     void resetObjects();
     // The new-record, opened-calendar and both filter flags to no; the filter
     // texts stay.
@@ -74,6 +71,57 @@ public:
     std::string getNextAccount();
     bool openAccount(const std::optional<std::string>& accountName);
 
+    // --- folder cursor ---
+    // A folder type is "mail", "calendar", "contact" or "task". A folder walk
+    // or an open switches both filter modes off, so a filter is set after the
+    // folder is chosen.
+
+    // Fetches the folder list of the type (matched without regard to case)
+    // and answers the first folder's ID; "END" for a type without folders.
+    std::optional<std::string> getFirstFolder(const std::string& folderType);
+    // The next folder of the list the last getFirstFolder fetched, or "END".
+    std::optional<std::string> getNextFolder();
+    bool openFolder(const std::string& folderId, const std::optional<std::string>& folderType);
+    // The current folder's record count (mail honours the filter); without a
+    // folder, the length of the list the last getAllRecords kept. -1 on failure.
+    int64_t getRecordCount();
+    std::optional<std::string> getFolderProperty(const std::string& propName);
+    bool clearDeletedRecords();
+    // Creates a folder under the current one; the cursor does not move.
+    bool newFolder(const std::string& name);
+
+    // --- record cursor ---
+    // A walk answers a record's ID (a person's resourceName), "END" past the
+    // end or over an empty list, or "!!ERROR!!". A message it moves to is
+    // fetched in full; when that fails the walk answers "!!ERROR!!" with the
+    // mail adapter's error.
+
+    // Every record of the type ("event" also names the calendar) without a
+    // folder: the current folder becomes none.
+    std::optional<std::string> getAllRecords(const std::string& recordType);
+    std::optional<std::string> getFirstRecord();
+    std::optional<std::string> getNextRecord();
+    bool openRecord(const std::string& recordId, const std::optional<std::string>& recordType);
+    // Starts a record of the module's type, or of the current folder's type
+    // when no module is named. Writes its trace to `traceLog` when given.
+    bool newRecord(const std::optional<std::string>& module, PluginLogger* traceLog = nullptr);
+    // Asks the mail, calendar, contacts and tasks adapters in turn which one
+    // knows the ID, and has that one delete it.
+    bool deleteRecord(const std::string& recordId, bool permanently);
+    // The saved record's ID, or "!!ERROR!!". A saved record is no longer new.
+    std::optional<std::string> saveRecord(const std::optional<std::string>& optParams);
+    bool setFieldValue(const std::string& name, const std::optional<std::string>& value,
+                       const std::optional<std::string>& type);
+    std::optional<std::string> getFieldValue(const std::string& name,
+                                             const std::optional<std::string>& type);
+
+    // --- filters (catch nothing: nothing in them raises) ---
+
+    bool filterByField(const std::string& field, const std::string& value, bool append);
+    bool filterByLastModified(const std::optional<std::string>& stamp);
+
+    // --- members ---
+
     const std::shared_ptr<BVAuth>& authHandler() const { return authHandler_; }
     const std::shared_ptr<BVCal>& calHandler() const { return calHandler_; }
     const std::shared_ptr<BVMail>& mailHandler() const { return mailHandler_; }
@@ -81,7 +129,21 @@ public:
     const std::shared_ptr<BVTask>& taskHandler() const { return taskHandler_; }
     const std::shared_ptr<BVDrive>& driveHandler() const { return driveHandler_; }
 
-    // The cursor's state.
+    const ObjectList<rest::gmail::Message>& m_recordsMail() const { return m_recordsMail_; }
+    const ObjectList<rest::calendar::Event>& m_recordsCalendar() const {
+        return m_recordsCalendar_;
+    }
+    const ObjectList<rest::people::Person>& m_recordsContact() const { return m_recordsContact_; }
+    const ObjectList<rest::tasks::Task>& m_recordsTask() const { return m_recordsTask_; }
+    const ObjectList<rest::gmail::Label>& m_foldersMail() const { return m_foldersMail_; }
+    const ObjectList<rest::calendar::CalendarListEntry>& m_foldersCalendar() const {
+        return m_foldersCalendar_;
+    }
+    const ObjectList<rest::people::ContactGroup>& m_foldersContact() const {
+        return m_foldersContact_;
+    }
+    const ObjectList<rest::tasks::TaskList>& m_foldersTask() const { return m_foldersTask_; }
+
     int64_t m_intFolderIdx() const { return m_intFolderIdx_; }
     void setM_intFolderIdx(int64_t index) { m_intFolderIdx_ = index; }
     int64_t m_intRecordIdx() const { return m_intRecordIdx_; }
@@ -90,22 +152,29 @@ public:
     void setM_strFolderType(std::optional<std::string> type) { m_strFolderType_ = std::move(type); }
     const std::optional<std::string>& m_strRecordType() const { return m_strRecordType_; }
     void setM_strRecordType(std::optional<std::string> type) { m_strRecordType_ = std::move(type); }
-    const std::string& m_strFilterLastMod() const { return m_strFilterLastMod_; }
-    void setM_strFilterLastMod(std::string stamp) { m_strFilterLastMod_ = std::move(stamp); }
-    const std::string& m_strFilterString() const { return m_strFilterString_; }
-    void setM_strFilterString(std::string filter) { m_strFilterString_ = std::move(filter); }
-    const ServiceObject& m_objCurrentRecord() const { return m_objCurrentRecord_; }
-    void setM_objCurrentRecord(ServiceObject record) { m_objCurrentRecord_ = std::move(record); }
-    const ServiceObject& m_objCurrentFolder() const { return m_objCurrentFolder_; }
-    void setM_objCurrentFolder(ServiceObject folder) { m_objCurrentFolder_ = std::move(folder); }
+    const std::optional<Record>& m_objCurrentRecord() const { return m_objCurrentRecord_; }
+    void setM_objCurrentRecord(std::optional<Record> record) {
+        m_objCurrentRecord_ = std::move(record);
+    }
+    const std::optional<Folder>& m_objCurrentFolder() const { return m_objCurrentFolder_; }
+    void setM_objCurrentFolder(std::optional<Folder> folder) {
+        m_objCurrentFolder_ = std::move(folder);
+    }
     bool m_bNewRecord() const { return m_bNewRecord_; }
     void setM_bNewRecord(bool on) { m_bNewRecord_ = on; }
     bool m_bOpenedCalendar() const { return m_bOpenedCalendar_; }
     void setM_bOpenedCalendar(bool on) { m_bOpenedCalendar_ = on; }
-    bool m_bFilterByLastMod() const { return m_bFilterByLastMod_; }
-    void setM_bFilterByLastMod(bool on) { m_bFilterByLastMod_ = on; }
-    bool m_bFilterByFilterString() const { return m_bFilterByFilterString_; }
-    void setM_bFilterByFilterString(bool on) { m_bFilterByFilterString_ = on; }
+
+    // The filter state: both modes and their texts.
+    const FilterState& filter() const { return filter_; }
+    const std::string& m_strFilterLastMod() const { return filter_.m_strFilterLastMod; }
+    void setM_strFilterLastMod(std::string stamp) { filter_.m_strFilterLastMod = std::move(stamp); }
+    const std::string& m_strFilterString() const { return filter_.m_strFilterString; }
+    void setM_strFilterString(std::string text) { filter_.m_strFilterString = std::move(text); }
+    bool m_bFilterByLastMod() const { return filter_.m_bFilterByLastMod; }
+    void setM_bFilterByLastMod(bool on) { filter_.m_bFilterByLastMod = on; }
+    bool m_bFilterByFilterString() const { return filter_.m_bFilterByFilterString; }
+    void setM_bFilterByFilterString(bool on) { filter_.m_bFilterByFilterString = on; }
 
     explicit BVFuncs(std::shared_ptr<BVAuth> authHandler);
 
@@ -119,9 +188,10 @@ private:
     void setError(std::string_view message, int32_t code, std::string_view extended);
 
     // Runs an operation's work, turning whatever it raises into the -400 record
-    // and the operation's failure value.
-    template <class Result, class Work>
-    Result guarded(std::string_view label, Result failureValue, Work&& work) {
+    // and the operation's failure value; `afterException` then runs.
+    template <class Result, class Work, class AfterException>
+    Result guarded(std::string_view label, Result failureValue, Work&& work,
+                   AfterException&& afterException) {
         try {
             return work();
         } catch (const std::exception& raised) {
@@ -129,8 +199,76 @@ private:
         } catch (...) {
             recordException(label, "unknown exception");
         }
+        afterException();
         return failureValue;
     }
+    template <class Result, class Work>
+    Result guarded(std::string_view label, Result failureValue, Work&& work) {
+        return guarded(label, std::move(failureValue), std::forward<Work>(work), [] {});
+    }
+
+    // The adapter of a service, as far as the engine's error copying needs it.
+    AdapterSession& adapter(ServiceKind kind);
+    // Runs `work` on the folder or record list of a service's type.
+    template <class Work>
+    decltype(auto) withFolderList(ServiceKind kind, Work&& work);
+    template <class Work>
+    decltype(auto) withRecordList(ServiceKind kind, Work&& work);
+
+    // Folder cursor steps.
+    // Yes with a current folder; otherwise sets -16007 with the label.
+    bool hasCurrentFolder(std::string_view label);
+    // The service of the lower-cased folder type; none, with -16011 and the
+    // type text set, when it names none.
+    std::optional<ServiceKind> currentFolderKind();
+    void fetchFolderList(ServiceKind kind);
+    std::optional<std::string> firstFetchedFolder(ServiceKind kind);
+    std::optional<Folder> openFolderOfKind(ServiceKind kind, const std::string& folderId);
+    int64_t countOfLastAllRecords();
+    int64_t countInCurrentFolder(ServiceKind kind);
+    std::optional<std::string> propertyOfCurrentFolder(ServiceKind kind,
+                                                       const std::string& propName);
+    bool clearDeletedRecordsOf(ServiceKind kind);
+    bool newFolderUnderCurrent(ServiceKind kind, const std::string& name);
+
+    // Record cursor steps.
+    // Yes with a current record; otherwise sets -16007 with the label.
+    bool hasCurrentRecord(std::string_view label);
+    // The service of the record type as stored; none, with -16011 and the
+    // type text set, when it names none.
+    std::optional<ServiceKind> currentRecordKind();
+    void listRecordsOfCurrentFolder(ServiceKind kind, const std::string& token);
+    void listAllRecords(ServiceKind kind, const std::string& token);
+    void listAllEvents(const std::string& token);
+    bool hasRecords(ServiceKind kind);
+    // Makes the record at `index` of the type's list current and answers its
+    // ID; "!!ERROR!!" when a message cannot be fetched in full.
+    std::optional<std::string> moveToRecord(ServiceKind kind, int64_t index);
+    std::optional<Record> recordToWalkTo(const rest::gmail::Message& listed);
+    template <class View>
+    std::optional<Record> recordToWalkTo(const View& listed) {
+        return Record(listed);
+    }
+    std::optional<Record> openRecordOfKind(ServiceKind kind, const std::string& recordId);
+    bool makeNewRecord(const std::optional<std::string>& module, PluginLogger* traceLog);
+    std::optional<Record> newRecordOfKind(ServiceKind kind, PluginLogger* traceLog);
+    template <class Adapter>
+    std::optional<bool> deleteIfKnown(Adapter& adapter, const std::string& recordId,
+                                      bool permanently);
+    std::optional<std::string> saveCurrentRecord(ServiceKind kind,
+                                                 const std::optional<std::string>& optParams);
+    std::optional<Record> savedRecordOf(ServiceKind kind);
+    bool setFieldOfCurrentRecord(ServiceKind kind, const std::string& name,
+                                 const std::optional<std::string>& value,
+                                 const std::optional<std::string>& type);
+    std::optional<std::string> fieldOfCurrentRecord(ServiceKind kind, const std::string& name,
+                                                    const std::optional<std::string>& type);
+
+    // Composing a new mail, which the mail adapter does not offer yet: each
+    // raises, and the operation reports it as any exception.
+    std::optional<Record> newMailToCompose();
+    std::optional<std::string> saveComposedMail(const std::optional<std::string>& optParams);
+    bool setComposedMailField(const std::string& name, const std::optional<std::string>& value);
 
     std::shared_ptr<BVAuth> authHandler_;
     std::shared_ptr<BVCal> calHandler_;
@@ -140,24 +278,54 @@ private:
     std::shared_ptr<BVDrive> driveHandler_;
     std::shared_ptr<BVError> lastError_ = BVError::init();
 
-    ServiceObjectList m_recordsMail_, m_recordsCalendar_, m_recordsContact_, m_recordsTask_,
-        m_recordsDrive_;
-    ServiceObjectList m_foldersMail_, m_foldersCalendar_, m_foldersContact_, m_foldersTask_,
-        m_foldersDrive_;
+    ObjectList<rest::gmail::Message> m_recordsMail_;
+    ObjectList<rest::calendar::Event> m_recordsCalendar_;
+    ObjectList<rest::people::Person> m_recordsContact_;
+    ObjectList<rest::tasks::Task> m_recordsTask_;
+    ObjectList<rest::gmail::Label> m_foldersMail_;
+    ObjectList<rest::calendar::CalendarListEntry> m_foldersCalendar_;
+    ObjectList<rest::people::ContactGroup> m_foldersContact_;
+    ObjectList<rest::tasks::TaskList> m_foldersTask_;
     int64_t m_intAcctIdx_ = 0;
     int64_t m_intFolderIdx_ = 0;
     int64_t m_intRecordIdx_ = 0;
     std::optional<std::string> m_strFolderType_;
     std::optional<std::string> m_strRecordType_;
-    std::string m_strFilterLastMod_;
-    std::string m_strFilterString_;
-    ServiceObject m_objCurrentRecord_;
-    ServiceObject m_objCurrentFolder_;
+    FilterState filter_;
+    std::optional<Record> m_objCurrentRecord_;
+    std::optional<Folder> m_objCurrentFolder_;
     bool m_bNewRecord_ = false;
     bool m_bOpenedCalendar_ = false;
-    bool m_bFilterByLastMod_ = false;
-    bool m_bFilterByFilterString_ = false;
-    ServiceObject m_objCurrentAccount_;
 };
+
+template <class Work>
+decltype(auto) BVFuncs::withFolderList(ServiceKind kind, Work&& work) {
+    switch (kind) {
+        case ServiceKind::Mail:
+            return work(m_foldersMail_);
+        case ServiceKind::Calendar:
+            return work(m_foldersCalendar_);
+        case ServiceKind::Contact:
+            return work(m_foldersContact_);
+        case ServiceKind::Task:
+            return work(m_foldersTask_);
+    }
+    throw std::logic_error("no folder list for this service");
+}
+
+template <class Work>
+decltype(auto) BVFuncs::withRecordList(ServiceKind kind, Work&& work) {
+    switch (kind) {
+        case ServiceKind::Mail:
+            return work(m_recordsMail_);
+        case ServiceKind::Calendar:
+            return work(m_recordsCalendar_);
+        case ServiceKind::Contact:
+            return work(m_recordsContact_);
+        case ServiceKind::Task:
+            return work(m_recordsTask_);
+    }
+    throw std::logic_error("no record list for this service");
+}
 
 }  // namespace brisvane

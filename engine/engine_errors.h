@@ -1,19 +1,52 @@
-// The codes and messages the engine sets itself, and the labels its
-// operations name themselves with in the extended text of their errors.
+// The codes and messages the engine sets itself, the labels its operations
+// name themselves with in the extended text of their errors, and the texts a
+// text operation answers besides a value.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace brisvane::engine_errors {
+
+inline constexpr std::string_view kErrorAnswer = "!!ERROR!!";
+// A walk past the last folder or record, or over an empty list.
+inline constexpr std::string_view kEndAnswer = "END";
+inline std::optional<std::string> errorAnswer() {
+    return std::string(kErrorAnswer);
+}
+inline std::optional<std::string> endAnswer() {
+    return std::string(kEndAnswer);
+}
 
 inline constexpr int32_t kNotAuthenticated = -16001;
 inline constexpr std::string_view kNotAuthenticatedMessage =
     "System not authenticated. Please authenticate with Google before proceeding.";
 
+inline constexpr int32_t kInvalidId = -16003;
+inline constexpr std::string_view kInvalidFolderIdMessage = "Invalid folder ID specified.";
+inline constexpr std::string_view kInvalidRecordIdMessage = "Invalid record ID specified.";
+
+inline constexpr int32_t kEmptyType = -16004;
+inline constexpr std::string_view kEmptyFolderTypeMessage = "Folder type cannot be empty or blank.";
+inline constexpr std::string_view kEmptyRecordTypeMessage = "Record type cannot be empty or blank.";
+
+inline constexpr int32_t kNothingCurrent = -16007;
+inline constexpr std::string_view kNoFoldersAcquiredMessage =
+    "No folders acquired or GetFirstFolder not called.";
+inline constexpr std::string_view kNoFolderOpenedMessage = "No folder currently opened.";
+inline constexpr std::string_view kNoRecordOpenedMessage = "No record currently opened.";
+
 inline constexpr int32_t kEmptySessionData = -16008;
 inline constexpr std::string_view kEmptySessionDataMessage =
     "Session Data parameter cannot be empty.";
+
+inline constexpr int32_t kInvalidType = -16011;
+// The folder walk's own text has no full stop.
+inline constexpr std::string_view kInvalidWalkFolderTypeMessage = "Invalid folder type specified";
+inline constexpr std::string_view kInvalidFolderTypeMessage = "Invalid folder type specified.";
+inline constexpr std::string_view kInvalidRecordTypeMessage = "Invalid record type specified.";
 
 // Any exception an operation catches: "Exception: " and its description.
 inline constexpr int32_t kException = -400;
@@ -24,6 +57,24 @@ inline constexpr std::string_view kAuthorize = "Authorize";
 inline constexpr std::string_view kDisconnect = "Disconnect";
 inline constexpr std::string_view kSaveSession = "SaveSession";
 inline constexpr std::string_view kLoadSession = "LoadSession";
+inline constexpr std::string_view kGetFirstFolder = "GetFirstFolder";
+inline constexpr std::string_view kGetNextFolder = "GetNextFolder";
+inline constexpr std::string_view kOpenFolder = "OpenFolder";
+inline constexpr std::string_view kGetRecordCount = "GetRecordCount";
+inline constexpr std::string_view kGetFolderProperty = "GetFolderProperty";
+inline constexpr std::string_view kClearDeletedRecords = "ClearDeletedRecords";
+inline constexpr std::string_view kNewFolder = "NewFolder";
+inline constexpr std::string_view kGetAllRecords = "GetAllRecords";
+inline constexpr std::string_view kGetFirstRecord = "GetFirstRecord";
+inline constexpr std::string_view kGetNextRecord = "GetNextRecord";
+inline constexpr std::string_view kOpenRecord = "OpenRecord";
+inline constexpr std::string_view kNewRecord = "NewRecord";
+inline constexpr std::string_view kDeleteRecord = "DeleteRecord";
+inline constexpr std::string_view kSaveRecord = "SaveRecord";
+inline constexpr std::string_view kSetFieldValue = "SetFieldValue";
+inline constexpr std::string_view kGetFieldValue = "GetFieldValue";
+inline constexpr std::string_view kFilterByField = "FilterByField";
+inline constexpr std::string_view kFilterByLastModified = "FilterByLastModified";
 }  // namespace label
 
 }  // namespace brisvane::engine_errors

@@ -2,6 +2,7 @@
 
 #include "fmx/fmplugin.hpp"
 #include "plugin/core_handlers.h"
+#include "plugin/cursor_handlers.h"
 #include "plugin/host_strings.h"
 #include "plugin/plugin_state.h"
 #include "plugin/session_handlers.h"
@@ -102,36 +103,36 @@ constexpr ExternalFunction kFunctions[] = {
     {203, 0, 0, ZORV_GetFirstAccount, {}},
     {204, 0, 0, ZORV_GetNextAccount, {}},
     {205, 1, 1, ZORV_OpenAccount, kOpenAccount},
-    {206, 1, 1, notBuiltYet, kGetFirstFolder},        // ZORV_GetFirstFolder
-    {207, 0, 0, notBuiltYet, {}},                     // ZORV_GetNextFolder
-    {208, 2, 2, notBuiltYet, kOpenFolder},            // ZORV_OpenFolder
-    {209, 0, 0, notBuiltYet, {}},                     // ZORV_GetRecordCount
-    {210, 1, 1, notBuiltYet, kGetFolderProperty},     // ZORV_GetFolderProperty
-    {211, 0, 0, notBuiltYet, {}},                     // ZORV_ClearDeletedRecords
-    {212, 1, 1, notBuiltYet, kNewFolder},             // ZORV_NewFolder
-    {213, 0, 0, notBuiltYet, {}},                     // ZORV_GetFirstRecord
-    {214, 0, 0, notBuiltYet, {}},                     // ZORV_GetNextRecord
-    {215, 2, 2, notBuiltYet, kOpenRecord},            // ZORV_OpenRecord
-    {216, 0, 1, notBuiltYet, kNewRecord},             // ZORV_NewRecord
-    {217, 1, 2, notBuiltYet, kDeleteRecord},          // ZORV_DeleteRecord
-    {218, 0, 1, notBuiltYet, kSaveRecord},            // ZORV_SaveRecord
-    {219, 1, 2, notBuiltYet, kGetFieldValue},         // ZORV_GetFieldValue
-    {220, 1, 3, notBuiltYet, kSetFieldValue},         // ZORV_SetFieldValue
-    {221, 2, 3, notBuiltYet, kFilterByField},         // ZORV_FilterByField
-    {222, 1, 1, notBuiltYet, kFilterByLastModified},  // ZORV_FilterByLastModified
-    {223, 7, 7, notBuiltYet, kSendMail},              // ZORV_SendMail
-    {224, 6, 6, notBuiltYet, kCreateAppointment},     // ZORV_CreateAppointment
-    {225, 7, 7, notBuiltYet, kCreateContact},         // ZORV_CreateContact
-    {226, 3, 3, notBuiltYet, kCreateTask},            // ZORV_CreateTask
+    {206, 1, 1, ZORV_GetFirstFolder, kGetFirstFolder},
+    {207, 0, 0, ZORV_GetNextFolder, {}},
+    {208, 2, 2, ZORV_OpenFolder, kOpenFolder},
+    {209, 0, 0, ZORV_GetRecordCount, {}},
+    {210, 1, 1, ZORV_GetFolderProperty, kGetFolderProperty},
+    {211, 0, 0, ZORV_ClearDeletedRecords, {}},
+    {212, 1, 1, ZORV_NewFolder, kNewFolder},
+    {213, 0, 0, ZORV_GetFirstRecord, {}},
+    {214, 0, 0, ZORV_GetNextRecord, {}},
+    {215, 2, 2, ZORV_OpenRecord, kOpenRecord},
+    {216, 0, 1, ZORV_NewRecord, kNewRecord},
+    {217, 1, 2, ZORV_DeleteRecord, kDeleteRecord},
+    {218, 0, 1, ZORV_SaveRecord, kSaveRecord},
+    {219, 1, 2, ZORV_GetFieldValue, kGetFieldValue},
+    {220, 1, 3, ZORV_SetFieldValue, kSetFieldValue},
+    {221, 2, 3, ZORV_FilterByField, kFilterByField},
+    {222, 1, 1, ZORV_FilterByLastModified, kFilterByLastModified},
+    {223, 7, 7, notBuiltYet, kSendMail},           // ZORV_SendMail
+    {224, 6, 6, notBuiltYet, kCreateAppointment},  // ZORV_CreateAppointment
+    {225, 7, 7, notBuiltYet, kCreateContact},      // ZORV_CreateContact
+    {226, 3, 3, notBuiltYet, kCreateTask},         // ZORV_CreateTask
     {227, 0, 0, ZORV_Disconnect, {}},
-    {228, 3, 3, notBuiltYet, kAddAttachment},         // ZORV_AddAttachment
-    {229, 0, 0, notBuiltYet, {}},                     // ZORV_GetAttachmentCount
-    {230, 1, 1, notBuiltYet, kIndex},                 // ZORV_GetAttachmentCID
-    {231, 1, 1, notBuiltYet, kIndex},                 // ZORV_GetAttachmentName
-    {232, 2, 3, notBuiltYet, kSaveAttachment},        // ZORV_SaveAttachment
-    {233, 0, 0, notBuiltYet, {}},                     // ZORV_GetContactImage
-    {234, 1, 1, notBuiltYet, kSetContactImage},       // ZORV_SetContactImage
-    {236, 1, 1, notBuiltYet, kGetAllRecords},         // ZORV_GetAllRecords
+    {228, 3, 3, notBuiltYet, kAddAttachment},    // ZORV_AddAttachment
+    {229, 0, 0, notBuiltYet, {}},                // ZORV_GetAttachmentCount
+    {230, 1, 1, notBuiltYet, kIndex},            // ZORV_GetAttachmentCID
+    {231, 1, 1, notBuiltYet, kIndex},            // ZORV_GetAttachmentName
+    {232, 2, 3, notBuiltYet, kSaveAttachment},   // ZORV_SaveAttachment
+    {233, 0, 0, notBuiltYet, {}},                // ZORV_GetContactImage
+    {234, 1, 1, notBuiltYet, kSetContactImage},  // ZORV_SetContactImage
+    {236, 1, 1, ZORV_GetAllRecords, kGetAllRecords},
 };
 
 // Called qualified where the argument is a std::string: argument-dependent
@@ -155,8 +156,8 @@ std::string parameterXml(const StepParameter& p, size_t index) {
                 "<parameter type=\"list\" showinline=\"true\" label=" + quoted(p.label) +
                 " default=" + quoted(p.defaultValue) + id + ">";
             for (size_t v = 0; v < p.values.size(); ++v) {
-                xml += "<value ID=" + plugin::quoted(std::to_string(v)) + ">" + std::string(p.values[v]) +
-                       "</value>";
+                xml += "<value ID=" + plugin::quoted(std::to_string(v)) + ">" +
+                       std::string(p.values[v]) + "</value>";
             }
             return xml + "</parameter>";
         }

@@ -13,6 +13,27 @@ TypedQuery<Result> userQuery(const char* method, const char* path, const std::st
 
 }  // namespace
 
+std::optional<std::vector<MessagePartHeader>> MessagePart::headers() const {
+    if (!has("headers")) return std::nullopt;
+    return objectValues<MessagePartHeader>("headers");
+}
+
+void MessagePart::setHeaders(const std::vector<MessagePartHeader>& headers) {
+    Json array = Json::array();
+    for (const MessagePartHeader& header : headers) array.push_back(header.json());
+    setValue("headers", std::move(array));
+}
+
+std::optional<std::vector<MessagePart>> MessagePart::parts() const {
+    if (!has("parts")) return std::nullopt;
+    return objectValues<MessagePart>("parts");
+}
+
+MessagePart Message::ensurePayload() {
+    if (!payload()) setValue("payload", Json::object());
+    return *payload();
+}
+
 TypedQuery<ListLabelsResponse> labelsList(const std::string& userId) {
     auto query = userQuery<ListLabelsResponse>("GET", "gmail/v1/users/{userId}/labels", userId);
     query.setItemsKey("labels");
@@ -40,6 +61,26 @@ TypedQuery<ListMessagesResponse> messagesList(const std::string& userId) {
 TypedQuery<Message> messagesGet(const std::string& userId, const std::string& id) {
     auto query = userQuery<Message>("GET", "gmail/v1/users/{userId}/messages/{id}", userId);
     query.setPathParameter("id", id);
+    return query;
+}
+
+TypedQuery<Message> messagesSend(const std::string& userId, const Message& message) {
+    auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages/send", userId);
+    query.setBody(message);
+    return query;
+}
+
+TypedQuery<Message> messagesInsert(const std::string& userId, const Message& message) {
+    auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages", userId);
+    query.setBody(message);
+    return query;
+}
+
+TypedQuery<Message> messagesModify(const std::string& userId, const std::string& id,
+                                   const ModifyMessageRequest& request) {
+    auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages/{id}/modify", userId);
+    query.setPathParameter("id", id);
+    query.setBody(request);
     return query;
 }
 

@@ -36,19 +36,79 @@ public:
     std::vector<Label> labels() const { return objectValues<Label>("labels"); }
 };
 
+// One header line of a message part, as Gmail hands it out: encoded words
+// already decoded.
+class MessagePartHeader : public JsonObject {
+public:
+    using JsonObject::JsonObject;
+    MessagePartHeader(std::string name, std::string value)
+        : JsonObject(Json{{"name", std::move(name)}, {"value", std::move(value)}}) {}
+    std::optional<std::string> name() const { return stringValue("name"); }
+    std::optional<std::string> value() const { return stringValue("value"); }
+};
+
+// A part's content: inline "data" (web-safe Base64 of the bytes as the part
+// carries them, in its own charset), or an "attachmentId" to fetch it by.
+class MessagePartBody : public JsonObject {
+public:
+    using JsonObject::JsonObject;
+    std::optional<std::string> data() const { return stringValue("data"); }
+    void setData(std::string data) { setValue("data", std::move(data)); }
+    std::optional<std::string> attachmentId() const { return stringValue("attachmentId"); }
+    std::optional<int64_t> size() const { return int64Value("size"); }
+};
+
+// The payload of a message and, recursively, its parts.
+class MessagePart : public JsonObject {
+public:
+    using JsonObject::JsonObject;
+    std::optional<std::string> partId() const { return stringValue("partId"); }
+    void setPartId(std::string id) { setValue("partId", std::move(id)); }
+    std::optional<std::string> mimeType() const { return stringValue("mimeType"); }
+    std::optional<std::string> filename() const { return stringValue("filename"); }
+    void setFilename(std::string name) { setValue("filename", std::move(name)); }
+    // None when the part has no "headers" member; an empty list when it has an
+    // empty one.
+    std::optional<std::vector<MessagePartHeader>> headers() const;
+    void setHeaders(const std::vector<MessagePartHeader>& headers);
+    std::optional<MessagePartBody> body() const { return objectValue<MessagePartBody>("body"); }
+    void setBody(const MessagePartBody& body) { setValue("body", body.json()); }
+    // None when the part has no "parts" member (a leaf).
+    std::optional<std::vector<MessagePart>> parts() const;
+};
+
 class Message : public JsonObject {
 public:
     using JsonObject::JsonObject;
     std::optional<std::string> threadId() const { return stringValue("threadId"); }
+    void setThreadId(std::string id) { setValue("threadId", std::move(id)); }
+    // Gmail leaves "labelIds" out of a message that has no label.
+    bool hasLabelIds() const { return has("labelIds"); }
     std::vector<std::string> labelIds() const { return stringValues("labelIds"); }
     void setLabelIds(const std::vector<std::string>& ids) { setValue("labelIds", ids); }
     std::optional<std::string> snippet() const { return stringValue("snippet"); }
+    void setSnippet(std::string snippet) { setValue("snippet", std::move(snippet)); }
     std::optional<int64_t> historyId() const { return int64Value("historyId"); }
     std::optional<int64_t> internalDate() const { return int64Value("internalDate"); }
     std::optional<int64_t> sizeEstimate() const { return int64Value("sizeEstimate"); }
+    void setSizeEstimate(int64_t size) { setValue("sizeEstimate", size); }
     // The whole message in web-safe Base64 (format "raw" and send/insert bodies).
     std::optional<std::string> raw() const { return stringValue("raw"); }
     void setRaw(std::string raw) { setValue("raw", std::move(raw)); }
+    // A view of the payload, sharing this document; none when there is none.
+    std::optional<MessagePart> payload() const { return objectValue<MessagePart>("payload"); }
+    // The payload, made an empty part first when there is none.
+    MessagePart ensurePayload();
+};
+
+// The body of users.messages.modify.
+class ModifyMessageRequest : public JsonObject {
+public:
+    using JsonObject::JsonObject;
+    std::vector<std::string> addLabelIds() const { return stringValues("addLabelIds"); }
+    void setAddLabelIds(const std::vector<std::string>& ids) { setValue("addLabelIds", ids); }
+    std::vector<std::string> removeLabelIds() const { return stringValues("removeLabelIds"); }
+    void setRemoveLabelIds(const std::vector<std::string>& ids) { setValue("removeLabelIds", ids); }
 };
 
 class ListMessagesResponse : public JsonObject {
@@ -70,5 +130,12 @@ TypedQuery<Label> labelsCreate(const std::string& userId, const Label& label);
 TypedQuery<ListMessagesResponse> messagesList(const std::string& userId);
 // users.messages.get
 TypedQuery<Message> messagesGet(const std::string& userId, const std::string& id);
+// users.messages.send, with the message (its "raw" text) as body
+TypedQuery<Message> messagesSend(const std::string& userId, const Message& message);
+// users.messages.insert, with the message (its "raw" text and labelIds) as body
+TypedQuery<Message> messagesInsert(const std::string& userId, const Message& message);
+// users.messages.modify of the message with that id
+TypedQuery<Message> messagesModify(const std::string& userId, const std::string& id,
+                                   const ModifyMessageRequest& request);
 
 }  // namespace brisvane::rest::gmail

@@ -81,15 +81,26 @@ public:
 
     // A new, empty message that becomes m_currentMessage.
     std::optional<Message> newRecord();
-    // Sends a new message, stores it as a draft ("dontsend"), or writes the
-    // label changes of an opened message. The saved message's id, or
-    // "!!ERROR!!".
+    // A new message (isNew) is sent, or stored under the DRAFT label when
+    // optParams is "dontsend" in any case. An opened message has its label
+    // changes written with one modify request (all its labelIds added,
+    // labelIdsToRemove removed) and is never sent. The saved message becomes
+    // m_currentMessage (an opened one as it was opened, with the labels Gmail
+    // answered) and its id is the answer; "!!ERROR!!" with the service's
+    // error and m_currentMessage unchanged on failure; none, with
+    // m_currentMessage none, after a time-out. parentId is not read.
     std::optional<std::string> saveRecord(const Message& message,
                                           const std::optional<std::string>& parentId,
                                           const std::optional<std::string>& optParams, bool isNew);
-    // One field or header of a message by name; "!!ERROR!!" for a name the
-    // table does not know.
+    // One field or header of a message by name, lower-cased before matching;
+    // none for an absent value. "!!ERROR!!" only without a service. A header
+    // name outside the table reads "", with -16014 when the message has no
+    // headers at all. The plain or HTML body of a multipart message raises
+    // std::runtime_error when a matching part's data is not Base64.
     std::optional<std::string> getFieldData(const Message& message, const std::string& name);
+    // Writes a field or appends a header in memory; labelidstoremove also
+    // names the label for removal at the next save. NO with -16013 for a
+    // read-only field, -16014 for a name that is neither a field nor a header.
     bool setFieldData(Message& message, const std::string& name,
                       const std::optional<std::string>& value);
 

@@ -40,7 +40,7 @@ protected:
         funcs_->setM_strFolderType("task");
         funcs_->setM_strRecordType("task");
         funcs_->setM_strFilterString("title|Report");
-        funcs_->setM_objCurrentFolder(std::string("list-1"));
+        funcs_->setM_objCurrentFolder(Folder(rest::tasks::TaskList(rest::Json{{"id", "list-1"}})));
         funcs_->setM_bNewRecord(true);
         funcs_->setM_bOpenedCalendar(true);
         funcs_->setM_bFilterByLastMod(true);
@@ -60,7 +60,8 @@ protected:
         EXPECT_EQ(funcs_->m_strFolderType(), "task");
         EXPECT_EQ(funcs_->m_strRecordType(), "task");
         EXPECT_EQ(funcs_->m_strFilterString(), "title|Report");
-        EXPECT_EQ(std::any_cast<std::string>(funcs_->m_objCurrentFolder()), "list-1");
+        ASSERT_TRUE(funcs_->m_objCurrentFolder());
+        EXPECT_EQ(folderId(*funcs_->m_objCurrentFolder()), "list-1");
     }
 
     // Every adapter holds the sign-in object's service and this token.

@@ -1,0 +1,65 @@
+// Opening one message, testing that it exists, and the refusal to delete it.
+#include <utility>
+
+#include "services/mail/bv_mail.h"
+
+namespace brisvane {
+
+namespace {
+
+constexpr char kDeletionUnsupported[] = "Deletion of email records is unsupported.";
+constexpr int32_t kDeletionUnsupportedCode = -400;
+
+// Depth first: a part that names a file comes before the parts inside it,
+// and those before its next sibling.
+void collectAttachmentParts(const std::vector<mail::MessagePart>& parts,
+                            std::vector<mail::MessagePart>& found) {
+    for (const mail::MessagePart& part : parts) {
+        const auto filename = part.filename();
+        if (filename && !filename->empty()) found.push_back(part);
+        collectAttachmentParts(part.parts(), found);
+    }
+}
+
+// The parts below the payload that name a file; the payload itself never
+// counts, even when it names one.
+std::vector<mail::MessagePart> attachmentPartsOf(
+    const std::optional<rest::gmail::Message>& message) {
+    std::vector<mail::MessagePart> found;
+    if (!message) return found;
+    if (const auto payload = message->objectValue<mail::MessagePart>("payload")) {
+        collectAttachmentParts(payload->parts(), found);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<BVMail::Message> BVMail::openRecord(const std::string& messageId) {
+    lastError()->clearError();
+    if (!canSendRequests()) return std::nullopt;
+    const auto outcome = awaitQuery(rest::gmail::messagesGet(userID_, messageId));
+    if (outcome.isFailed()) return std::nullopt;
+    // An answer, or a time-out (no message): either way the open replaces
+    // what the last one left.
+    currentMessage_ = outcome.result();
+    labelIdsToRemove_.reset();
+    listAttachments_ = attachmentPartsOf(currentMessage_);
+    return currentMessage_;
+}
+
+bool BVMail::recordExists(const std::string& messageId) {
+    lastError()->clearError();
+    if (!canSendRequests()) return false;
+    const auto outcome = awaitQuery(rest::gmail::messagesGet(userID_, messageId));
+    return outcome.isAnswered();
+}
+
+bool BVMail::deleteRecord(const std::string&, bool) {
+    lastError()->clearError();
+    if (!canSendRequests()) return false;
+    lastError()->setErrorWithText(kDeletionUnsupported, kDeletionUnsupportedCode, "");
+    return false;
+}
+
+}  // namespace brisvane

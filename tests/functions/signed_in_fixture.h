@@ -1,0 +1,76 @@
+// A desktop bundle signed in with the emulator's demo session, over a small
+// mailbox the test fills, with the emulator's request log at hand.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/text/base64.h"
+#include "testing/fake_google/demo_tokens.h"
+#include "tests/functions/function_test.h"
+
+namespace brisvane::testing {
+
+inline constexpr const char* kSuccessText = "Message: Success\r\nCode: 0";
+
+// A plain-text mail sent on the given day of January 2025.
+inline std::string mailOn(int day, const std::string& subject,
+                          const std::string& from = "Ann Smith <ann@example.com>") {
+    return "From: " + from + "\r\nTo: Jordan <me@example.com>\r\nSubject: " + subject +
+           "\r\nDate: " + std::to_string(day) +
+           " Jan 2025 09:00:00 +0000\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nHello.\r\n";
+}
+
+// A session string the emulator accepts.
+inline std::string demoSession() {
+    return text::base64Encode(std::string("session_source=WIN&{\"access_token\":\"") +
+                              fake::kDemoAccessToken + "\",\"refresh_token\":\"" +
+                              fake::kDemoRefreshToken + "\"}");
+}
+
+class SignedInFunctionTest : public FunctionTest {
+protected:
+    void SetUp() override {
+        FunctionTest::SetUp();
+        ASSERT_EQ(loadSession(demoSession()), "0") << errorText();
+    }
+
+    // A call whose arguments are made at run time.
+    std::string callWith(const std::string& function, const std::vector<std::string>& args) {
+        std::vector<Value> values;
+        for (const std::string& arg : args) values.push_back(Value::text(arg));
+        return host_->call(function, values).text();
+    }
+
+    // The IDs of the messages under the label, newest first, as Gmail lists them.
+    std::vector<std::string> messageIdsUnder(const std::string& labelId) {
+        std::vector<std::string> ids;
+        for (const auto& message : google_.gmail().messagesNewestFirst()) {
+            if (message.hasLabel(labelId)) ids.push_back(message.id);
+        }
+        return ids;
+    }
+
+    // Calls `function` until it answers "END" (at most `limit` times): the answers before.
+    std::vector<std::string> walk(const std::string& function, size_t limit = 50) {
+        std::vector<std::string> answers;
+        for (std::string answer = call(function); answer != "END" && answers.size() < limit;
+             answer = call(function)) {
+            answers.push_back(answer);
+        }
+        return answers;
+    }
+
+    // The q parameter of the last message list sent; "<none>" without one.
+    std::string lastSearch() {
+        const auto lists = google_.requests("gmail.users.messages.list");
+        if (lists.empty()) return "<no list>";
+        return lists.back().queryValue("q").value_or("<none>");
+    }
+};
+
+}  // namespace brisvane::testing

@@ -115,6 +115,29 @@ public:
     std::optional<std::string> getFieldValue(const std::string& name,
                                              const std::optional<std::string>& type);
 
+    // --- attachments (attachment_operations.cpp) ---
+    // Each checks the sign-in and that the current record is a mail record,
+    // then hands the current record to the mail adapter; a failure answer
+    // carries the adapter's record. An exception is reported as -400 with
+    // the operation's own message and the exception's reason as the extended
+    // text. An index is passed on whole: one outside the attachment list,
+    // whatever its size, is "Index out of bounds." (-16007).
+
+    // Adds the bytes under the file name to the mail being composed.
+    bool addAttachment(const std::optional<std::string>& fileData,
+                       const std::optional<std::string>& fileName, bool isCompressed);
+    // Adds the file at the path under the file name to the mail being composed.
+    bool addAttachment(const std::string& filePath, const std::optional<std::string>& fileName);
+    // The number of attachments of the message opened last; -1 on failure.
+    int64_t getAttachmentCount();
+    std::optional<std::string> getAttachmentName(int64_t index);
+    std::optional<std::string> getAttachmentCID(int64_t index);
+    // The attachment's bytes, and its file name in `fileName`; none on failure.
+    std::optional<std::string> saveAttachmentToContainer(int64_t index,
+                                                         std::optional<std::string>& fileName);
+    // Writes the attachment to the path; an absent path fails as an exception.
+    bool saveAttachmentToFile(const std::optional<std::string>& filePath, int64_t index);
+
     // --- filters (catch nothing: nothing in them raises) ---
 
     bool filterByField(const std::string& field, const std::string& value, bool append);
@@ -264,10 +287,19 @@ private:
     std::optional<std::string> fieldOfCurrentRecord(ServiceKind kind, const std::string& name,
                                                     const std::optional<std::string>& type);
 
-    // Composing a new mail, which the mail adapter does not offer yet: each
-    // raises, and the operation reports it as any exception.
-    std::optional<Record> newMailToCompose();
-    std::optional<std::string> saveComposedMail(const std::optional<std::string>& optParams);
+    // The frame of every attachment operation; `work` gets the current record
+    // as the mail adapter takes it, and an answer equal to `failureValue`
+    // copies the adapter's record.
+    template <class Result, class Work>
+    Result attachmentOperation(std::string_view label, std::string_view exceptionMessage,
+                               Result failureValue, Work&& work);
+    BVMail::MailRecord currentMailRecord() const;
+
+    // Composing a new mail: the mail adapter's builder is the current record
+    // while it is new.
+    std::optional<Record> newMailToCompose(PluginLogger* traceLog);
+    std::optional<std::string> saveComposedMail(const std::optional<std::string>& parentId,
+                                                const std::optional<std::string>& optParams);
     bool setComposedMailField(const std::string& name, const std::optional<std::string>& value);
 
     std::shared_ptr<BVAuth> authHandler_;

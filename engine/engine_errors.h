@@ -37,6 +37,7 @@ inline constexpr std::string_view kNoFoldersAcquiredMessage =
     "No folders acquired or GetFirstFolder not called.";
 inline constexpr std::string_view kNoFolderOpenedMessage = "No folder currently opened.";
 inline constexpr std::string_view kNoRecordOpenedMessage = "No record currently opened.";
+inline constexpr std::string_view kNoMailRecordMessage = "No mail record currently opened.";
 
 inline constexpr int32_t kEmptySessionData = -16008;
 inline constexpr std::string_view kEmptySessionDataMessage =
@@ -75,6 +76,21 @@ inline constexpr std::string_view kSetFieldValue = "SetFieldValue";
 inline constexpr std::string_view kGetFieldValue = "GetFieldValue";
 inline constexpr std::string_view kFilterByField = "FilterByField";
 inline constexpr std::string_view kFilterByLastModified = "FilterByLastModified";
+inline constexpr std::string_view kAddAttachment = "AddAttachment";
+inline constexpr std::string_view kGetAttachmentCount = "GetAttachmentCount";
+inline constexpr std::string_view kGetAttachmentName = "GetAttachmentName";
+inline constexpr std::string_view kGetAttachmentCID = "GetAttachmentCID";
+inline constexpr std::string_view kSaveAttachment = "SaveAttachment";
 }  // namespace label
+
+// What an attachment operation reports for an exception it caught, with the
+// exception's reason as the extended text.
+namespace attachment_exception {
+inline constexpr std::string_view kAdding = "Exception adding the attachment.";
+inline constexpr std::string_view kCounting = "Exception getting the attachment count.";
+inline constexpr std::string_view kNaming = "Exception getting the attachment name.";
+inline constexpr std::string_view kContentId = "Exception getting the attachment content ID.";
+inline constexpr std::string_view kSaving = "Exception saving the attachment.";
+}  // namespace attachment_exception
 
 }  // namespace brisvane::engine_errors

@@ -141,7 +141,7 @@ std::optional<Record> BVFuncs::newRecordOfKind(ServiceKind kind, PluginLogger* t
             return asRecord(calHandler_->newRecord());
         case ServiceKind::Mail:
             traceLine(traceLog, "New MailCore record");
-            return newMailToCompose();
+            return newMailToCompose(traceLog);
         case ServiceKind::Contact:
             traceLine(traceLog, "New contact record");
             return asRecord(cntctHandler_->newRecord());
@@ -204,7 +204,7 @@ std::optional<std::string> BVFuncs::saveCurrentRecord(ServiceKind kind,
         m_objCurrentFolder_ ? folderIdentifier(*m_objCurrentFolder_) : std::nullopt;
     switch (kind) {
         case ServiceKind::Mail:
-            if (m_bNewRecord_) return saveComposedMail(optParams);
+            if (m_bNewRecord_) return saveComposedMail(parentId, optParams);
             return mailHandler_->saveRecord(objectAs<Message>(record), parentId, optParams, false);
         case ServiceKind::Calendar:
             return calHandler_->saveRecord(objectAs<Event>(record), parentId, optParams,
@@ -316,16 +316,22 @@ std::optional<ServiceKind> BVFuncs::currentRecordKind() {
     return kind;
 }
 
-std::optional<Record> BVFuncs::newMailToCompose() {
-    throw std::logic_error("BVMail::newMCORecord is not built yet.");
+std::optional<Record> BVFuncs::newMailToCompose(PluginLogger* traceLog) {
+    std::shared_ptr<QRVMailMsg> message = mailHandler_->newMCORecord(traceLog);
+    if (!message) return std::nullopt;
+    return Record(std::move(message));
 }
 
-std::optional<std::string> BVFuncs::saveComposedMail(const std::optional<std::string>&) {
-    throw std::logic_error("BVMail::saveMCORecord is not built yet.");
+std::optional<std::string> BVFuncs::saveComposedMail(const std::optional<std::string>& parentId,
+                                                     const std::optional<std::string>& optParams) {
+    const auto& message = objectAs<std::shared_ptr<QRVMailMsg>>(*m_objCurrentRecord_);
+    return mailHandler_->saveMCORecord(*message, parentId, optParams, true);
 }
 
-bool BVFuncs::setComposedMailField(const std::string&, const std::optional<std::string>&) {
-    throw std::logic_error("BVMail::setMCOFieldData is not built yet.");
+bool BVFuncs::setComposedMailField(const std::string& name,
+                                   const std::optional<std::string>& value) {
+    const auto& message = objectAs<std::shared_ptr<QRVMailMsg>>(*m_objCurrentRecord_);
+    return mailHandler_->setMCOFieldData(*message, name, value);
 }
 
 }  // namespace brisvane

@@ -1,6 +1,7 @@
 #include "plugin/function_table.h"
 
 #include "fmx/fmplugin.hpp"
+#include "plugin/attachment_handlers.h"
 #include "plugin/core_handlers.h"
 #include "plugin/cursor_handlers.h"
 #include "plugin/host_strings.h"
@@ -125,13 +126,13 @@ constexpr ExternalFunction kFunctions[] = {
     {225, 7, 7, notBuiltYet, kCreateContact},      // ZORV_CreateContact
     {226, 3, 3, notBuiltYet, kCreateTask},         // ZORV_CreateTask
     {227, 0, 0, ZORV_Disconnect, {}},
-    {228, 3, 3, notBuiltYet, kAddAttachment},    // ZORV_AddAttachment
-    {229, 0, 0, notBuiltYet, {}},                // ZORV_GetAttachmentCount
-    {230, 1, 1, notBuiltYet, kIndex},            // ZORV_GetAttachmentCID
-    {231, 1, 1, notBuiltYet, kIndex},            // ZORV_GetAttachmentName
-    {232, 2, 3, notBuiltYet, kSaveAttachment},   // ZORV_SaveAttachment
-    {233, 0, 0, notBuiltYet, {}},                // ZORV_GetContactImage
-    {234, 1, 1, notBuiltYet, kSetContactImage},  // ZORV_SetContactImage
+    {228, 3, 3, ZORV_AddAttachment, kAddAttachment},
+    {229, 0, 0, ZORV_GetAttachmentCount, {}},
+    {230, 1, 1, ZORV_GetAttachmentCID, kIndex},
+    {231, 1, 1, ZORV_GetAttachmentName, kIndex},
+    {232, 2, 3, ZORV_SaveAttachment, kSaveAttachment},
+    {233, 0, 0, ZORV_GetContactImage, {}},
+    {234, 1, 1, ZORV_SetContactImage, kSetContactImage},
     {236, 1, 1, ZORV_GetAllRecords, kGetAllRecords},
 };
 

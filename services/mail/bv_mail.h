@@ -9,11 +9,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/rest/gmail.h"
+#include "plugin/plugin_logger.h"
 #include "services/adapter_session.h"
 #include "services/mail/gmail_requests.h"
+#include "services/mail/qrv_mail_msg.h"
 
 namespace brisvane {
 
@@ -104,6 +107,68 @@ public:
     bool setFieldData(Message& message, const std::string& name,
                       const std::optional<std::string>& value);
 
+    // --- composing a new mail (bv_mail_compose.cpp) ---
+
+    // A new, empty builder for the engine to keep as its current record;
+    // none when there is no service or no user ID. Traces its steps to
+    // `traceLog` when given.
+    std::shared_ptr<QRVMailMsg> newMCORecord(PluginLogger* traceLog = nullptr);
+    // Writes a field of the builder by name, lower-cased before matching;
+    // recipient fields ("to", "cc", "bcc", "replyto") grow by ", " and the
+    // value. NO with -16014 and the name as passed for an unknown name.
+    bool setMCOFieldData(QRVMailMsg& message, const std::string& name,
+                         const std::optional<std::string>& value);
+    // Writes the builder's text to "myfile.txt" in the Documents folder and
+    // hands it to saveRecord as a new Gmail message's raw text: sent, or a
+    // draft with optParams "dontsend". Answers as saveRecord does.
+    std::optional<std::string> saveMCORecord(const QRVMailMsg& message,
+                                             const std::optional<std::string>& parentId,
+                                             const std::optional<std::string>& optParams,
+                                             bool isNew);
+    // Replaces the copy file atomically; a failure only reaches the system log.
+    static void WriteToFile(std::string_view text);
+
+    // --- attachments (bv_mail_attachments.cpp) ---
+    // Reading works on ListAttachments, the attachment parts of the message
+    // opened last; an index counts from 0 in that list, and one outside it
+    // (a negative one, or one past any 32-bit position, included) fails with
+    // "Index out of bounds." and -16007. Adding works on a mail being
+    // composed. None of these tests the user ID.
+
+    // The engine's current mail record as these operations take it: the
+    // opened message, the mail being composed, or nothing.
+    using MailRecord = std::variant<std::monostate, Message, std::shared_ptr<QRVMailMsg>>;
+
+    // The number of entries of ListAttachments; -1 without a service.
+    int64_t getAttachmentCount(const MailRecord& ignored);
+    // The entry's file name; "" when the list is empty.
+    std::optional<std::string> getAttachmentName(const MailRecord& ignored, int64_t index);
+    // The entry's first non-empty Content-ID header; "" when the list is
+    // empty or the entry has none.
+    std::optional<std::string> getAttachmentContentID(const MailRecord& ignored, int64_t index);
+    // The entry's content, fetched from Gmail for the opened `message`; sets
+    // `fileName` to the entry's file name as soon as the entry is chosen. No
+    // bytes, with a clear record, for an empty list, an entry without an
+    // attachment id, a wait that ended unanswered or data that does not
+    // decode; with the service's error when the request failed.
+    std::optional<std::string> getAttachmentData(const MailRecord& message, int64_t index,
+                                                 std::optional<std::string>& fileName);
+    // The same content written atomically to `path`. False with the
+    // platform's error when the write fails; an absent path raises.
+    bool saveAttachmentToFile(const MailRecord& message, const std::optional<std::string>& path,
+                              int64_t index);
+    // Adds the bytes under the file name to the mail being composed, as
+    // Base64 in 64-character CRLF lines. False, with only system-log lines,
+    // without bytes or a file name. The compressed flag is not read.
+    bool addAttachment(const MailRecord& message, const std::optional<std::string>& fileData,
+                       const std::optional<std::string>& fileName, bool compressed);
+    // Adds the file at the path (a regular file of at most 64 MiB, located
+    // by attachmentFileLocation for this host) the same way. A file that
+    // cannot be read raises, unless the mail already has an attachment of
+    // that name.
+    bool addAttachment(const MailRecord& message, const std::optional<std::string>& filePath,
+                       const std::optional<std::string>& fileName);
+
     // --- web-safe Base64 of the whole mail service ---
 
     // Standard Base64 of the text's UTF-8 bytes with "-" and "_" in place of
@@ -159,6 +224,11 @@ protected:
     }
 
 private:
+    struct AttachmentChoice;
+    struct Download;
+    AttachmentChoice chooseAttachment(int64_t index);
+    Download downloadAttachment(const MailRecord& record, const MessagePart& entry);
+
     std::string userID_ = "me";
     std::optional<Message> currentMessage_;
     std::optional<Label> currentLabel_;

@@ -29,6 +29,17 @@ rest::TypedQuery<rest::JsonObject> messagesBatchDelete(const std::string& userId
     return query;
 }
 
+rest::TypedQuery<rest::gmail::MessagePartBody> messagesAttachmentsGet(const std::string& userId,
+                                                                      const std::string& messageId,
+                                                                      const std::string& id) {
+    rest::TypedQuery<rest::gmail::MessagePartBody> query(
+        "GET", "gmail/v1/users/{userId}/messages/{messageId}/attachments/{id}");
+    query.setPathParameter("userId", userId);
+    query.setPathParameter("messageId", messageId);
+    query.setPathParameter("id", id);
+    return query;
+}
+
 std::optional<std::string> searchTextForFilter(const std::optional<std::string>& filterToken) {
     if (!filterToken || filterToken->empty()) return std::nullopt;
     const std::vector<std::string> pieces = text::split(*filterToken, "|");

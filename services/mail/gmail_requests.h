@@ -36,6 +36,12 @@ public:
 rest::TypedQuery<rest::JsonObject> messagesBatchDelete(const std::string& userId,
                                                        const BatchDeleteMessagesRequest& request);
 
+// users.messages.attachments.get: the attachment's content in the answer's
+// "data" (web-safe Base64).
+rest::TypedQuery<rest::gmail::MessagePartBody> messagesAttachmentsGet(const std::string& userId,
+                                                                      const std::string& messageId,
+                                                                      const std::string& id);
+
 // The Gmail search text of a filter token ("lastmod|<stamp>" or
 // "filterstring|<search>"); none for an absent or empty token. A stamp becomes
 // "after:<seconds since 1970>" (0 when no input date pattern reads it); any

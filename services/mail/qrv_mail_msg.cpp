@@ -8,6 +8,7 @@
 #include "platform/syslog/syslog.h"
 #include "platform/text/objc.h"
 #include "platform/text/uuid.h"
+#include "services/mail/mime_encoding.h"
 
 namespace brisvane {
 namespace {
@@ -87,22 +88,47 @@ char headerSafe(char c) {
     return (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
 }
 
+std::string headerSafeText(std::string_view value) {
+    std::string safe(value);
+    std::ranges::replace_if(
+        safe, [](char c) { return headerSafe(c) != c; }, ' ');
+    return safe;
+}
+
 template <class Out>
 void writeHeaderValue(Out& out, std::string_view value) {
     for (const char c : value) out += headerSafe(c);
 }
 
+enum class HeaderKind { Unstructured, Addresses };
+
+// One header line; a value beyond ASCII goes out as encoded words, of the
+// display names alone in an address list.
 template <class Out>
-void writeHeader(Out& out, std::string_view name, std::string_view value) {
+void writeHeader(Out& out, std::string_view name, std::string_view value,
+                 HeaderKind kind = HeaderKind::Unstructured) {
+    const std::string safe = headerSafeText(value);
     out += name;
     out += ": ";
-    writeHeaderValue(out, value);
+    out += kind == HeaderKind::Addresses ? mail::encodeAddressListValue(name, safe)
+                                         : mail::encodeUnstructuredValue(name, safe);
     out += '\n';
 }
 
 template <class Out>
-void writeHeaderUnlessEmpty(Out& out, std::string_view name, std::string_view value) {
-    if (!value.empty()) writeHeader(out, name, value);
+void writeHeaderUnlessEmpty(Out& out, std::string_view name, std::string_view value,
+                            HeaderKind kind) {
+    if (!value.empty()) writeHeader(out, name, value, kind);
+}
+
+// The Date line is the builder's own text in the current locale. It is not a
+// place for encoded words (a reader must parse it as a date), so it is written
+// as it is.
+template <class Out>
+void writeDateHeader(Out& out, std::string_view date) {
+    out += "Date: ";
+    writeHeaderValue(out, date);
+    out += '\n';
 }
 
 // A header value inside a quoted string, with its own quote and backslash
@@ -134,36 +160,6 @@ void writeDelimiter(Out& out, std::string_view boundary, bool close = false) {
 }
 
 template <class Out>
-void writeFormattedHtml(Out& out, std::string_view html) {
-    // The five escapes first as "%xx" and then every "%" as "=" come to this
-    // single pass: none of the escapes holds a character replaced after it.
-    for (const char c : html) {
-        switch (c) {
-            case '\r':
-                out += "=0D";
-                break;
-            case '!':
-                out += "=21";
-                break;
-            case '"':
-                out += "=22";
-                break;
-            case '=':
-                out += "=3D";
-                break;
-            case '_':
-                out += "=5F";
-                break;
-            case '%':
-                out += '=';
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
-template <class Out>
 void writePlainPart(Out& out, std::string_view body) {
     out += "Content-Type: text/plain; charset=\"utf-8\"\n";
     out += "Content-Transfer-Encoding: 7bit\n";
@@ -173,13 +169,13 @@ void writePlainPart(Out& out, std::string_view body) {
 }
 
 template <class Out>
-void writeHtmlPart(Out& out, std::string_view html, std::string_view innerBoundary) {
+void writeHtmlPart(Out& out, std::string_view formattedHtml, std::string_view innerBoundary) {
     writeMultipartHeader(out, "alternative", innerBoundary);
     writeDelimiter(out, innerBoundary);
-    out += "Content-Type: text/html; charset=\"ISO-8859-1\"\n";
+    out += "Content-Type: text/html; charset=\"utf-8\"\n";
     out += "Content-Transfer-Encoding: QUOTED-PRINTABLE\n";
     out += "Content-Disposition: inline\n\n";
-    writeFormattedHtml(out, html);
+    out += formattedHtml;
     out += '\n';
     writeDelimiter(out, innerBoundary, true);
 }
@@ -203,6 +199,7 @@ struct QRVMailMsg::Stamp {
     std::string date;
     std::string messageId;
     std::string innerBoundary;
+    std::string formattedHtml;
 };
 
 QRVMailMsg::QRVMailMsg() : boundary_(boundaryFromUuid()) {}
@@ -218,7 +215,8 @@ std::string QRVMailMsg::raw() const {
         throw std::logic_error("The attachment lists of the mail differ in length.");
     }
     const Stamp stamp{currentDateText(), text::makeUuid(),
-                      isBodyHTML_ ? boundaryFromUuid() : std::string()};
+                      isBodyHTML_ ? boundaryFromUuid() : std::string(),
+                      isBodyHTML_ ? mail::quotedPrintable(htmlBody_) : std::string()};
     SizeCounter counter;
     writeRaw(counter, stamp);
     std::string message;
@@ -229,12 +227,12 @@ std::string QRVMailMsg::raw() const {
 
 template <class Out>
 void QRVMailMsg::writeRaw(Out& out, const Stamp& stamp) const {
-    writeHeader(out, "Date", stamp.date);
-    writeHeaderUnlessEmpty(out, "From", from_);
-    writeHeaderUnlessEmpty(out, "Reply-To", replyTo_);
-    writeHeader(out, "To", to_);
-    writeHeaderUnlessEmpty(out, "Cc", cc_);
-    writeHeaderUnlessEmpty(out, "Bcc", bcc_);
+    writeDateHeader(out, stamp.date);
+    writeHeaderUnlessEmpty(out, "From", from_, HeaderKind::Addresses);
+    writeHeaderUnlessEmpty(out, "Reply-To", replyTo_, HeaderKind::Addresses);
+    writeHeader(out, "To", to_, HeaderKind::Addresses);
+    writeHeaderUnlessEmpty(out, "Cc", cc_, HeaderKind::Addresses);
+    writeHeaderUnlessEmpty(out, "Bcc", bcc_, HeaderKind::Addresses);
     writeHeader(out, "Message-ID", stamp.messageId);
     writeHeader(out, "Subject", subject_);
     writeHeader(out, "X-Priority", priority_);
@@ -243,7 +241,7 @@ void QRVMailMsg::writeRaw(Out& out, const Stamp& stamp) const {
 
     writeDelimiter(out, boundary_);
     if (isBodyHTML_) {
-        writeHtmlPart(out, htmlBody_, stamp.innerBoundary);
+        writeHtmlPart(out, stamp.formattedHtml, stamp.innerBoundary);
     } else {
         writePlainPart(out, body_);
     }
@@ -292,10 +290,7 @@ std::string QRVMailMsg::determineFileContentType(std::string_view extension) {
 
 std::string QRVMailMsg::formatHTML() const {
     std::lock_guard lock(mutex_);
-    std::string formatted;
-    formatted.reserve(htmlBody_.size());
-    writeFormattedHtml(formatted, htmlBody_);
-    return formatted;
+    return mail::quotedPrintable(htmlBody_);
 }
 
 }  // namespace brisvane

@@ -25,7 +25,9 @@ public:
 
     // The whole message. Each call takes the current date (current locale and
     // local zone) and fresh UUIDs for the Message-ID and, for an HTML body,
-    // the inner boundary; the object itself is not changed. Throws
+    // the inner boundary; the object itself is not changed. Header values
+    // beyond ASCII are written as UTF-8 encoded words (in address headers,
+    // the display names only). Throws
     // std::logic_error when the three attachment lists differ in length (only
     // their setters can make them so).
     std::string raw() const;
@@ -44,8 +46,10 @@ public:
     // extension is written to the system log first.
     static std::string determineFileContentType(std::string_view extension);
 
-    // htmlBody prepared for the HTML part: CR, "!", '"', "=" and "_" become
-    // "%0D", "%21", "%22", "%3D" and "%5F", then every "%" becomes "=".
+    // htmlBody as the quoted-printable text of the HTML part (its bytes are
+    // UTF-8): CR, "!", '"', "=", "_" and "%" are written =0D, =21, =22, =3D,
+    // =5F and =25, every byte above 0x7E as =XX, and lines stay within 76
+    // characters by soft line breaks.
     std::string formatHTML() const;
 
     std::string body() const { return load(body_); }

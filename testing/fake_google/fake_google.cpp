@@ -80,6 +80,9 @@ std::optional<ServiceResponse> faultAnswer(const Fault& fault) {
         case Fault::Kind::MalformedBody:
             return ServiceResponse{
                 fault.status, kMalformedBody, "application/json; charset=UTF-8", {}};
+        case Fault::Kind::Body:
+            return ServiceResponse{
+                fault.status, fault.message, "application/json; charset=UTF-8", {}};
         default:
             return std::nullopt;
     }

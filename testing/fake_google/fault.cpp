@@ -43,6 +43,14 @@ Fault Fault::cutOff() {
     return fault;
 }
 
+Fault Fault::body(std::string json, int status) {
+    Fault fault;
+    fault.kind = Kind::Body;
+    fault.status = status;
+    fault.message = std::move(json);
+    return fault;
+}
+
 Fault Fault::withHeader(std::string name, std::string value) && {
     headers.emplace_back(std::move(name), std::move(value));
     return std::move(*this);
@@ -62,6 +70,8 @@ std::string Fault::describe() const {
             return "dropped connection";
         case Kind::CutOff:
             return "connection cut off mid-body";
+        case Kind::Body:
+            return "written body with status " + std::to_string(status);
     }
     return "fault";
 }

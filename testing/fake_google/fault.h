@@ -20,11 +20,13 @@ struct Fault {
         MalformedBody,  // a status (200 by default) with a JSON text cut short
         Drop,           // the connection is closed before any byte of an answer
         CutOff,         // status line and headers, then the connection closes mid-body
+        Body,           // a status (200 by default) with a body the test wrote
     };
 
     Kind kind = Kind::Status;
     int status = 200;
-    std::string message;  // Status: the error message ("" for Google's default text)
+    // Status: the error message ("" for Google's default text); Body: the whole body.
+    std::string message;
     std::chrono::milliseconds delay{0};
     NameValueList headers;  // extra answer headers, e.g. Retry-After
 
@@ -36,6 +38,9 @@ struct Fault {
     // (libcurl does so once) counts as a further call: plan two drops to be seen.
     static Fault drop();
     static Fault cutOff();
+    // An answer the service would never give, such as a JSON member the client
+    // must refuse to read.
+    static Fault body(std::string json, int status = 200);
     Fault withHeader(std::string name, std::string value) &&;
 
     std::string describe() const;

@@ -27,7 +27,8 @@ struct Entity {
 };
 
 // Header lines "Name: value" up to the first empty line; the body is all that
-// follows it. Throws std::runtime_error on a header line without ": " or a
+// follows it. A folded header keeps its folds ("\n" and the blank) in its
+// value. Throws std::runtime_error on a header line without ": " or a
 // text with no empty line.
 Entity readEntity(std::string_view text);
 
@@ -45,5 +46,17 @@ Multipart splitMultipart(std::string_view body, std::string_view boundary);
 // B from a Content-Type value of the form `multipart/x; boundary="B"`.
 // Throws std::runtime_error when the value has no quoted boundary.
 std::string boundaryParameter(std::string_view contentType);
+
+// A header value with its UTF-8 encoded words (Base64 form) decoded; blanks
+// and folds between two adjacent words are dropped, as a mail reader drops
+// them. Throws on a word that does not decode.
+std::string decodeEncodedWords(std::string_view value);
+
+// Quoted-printable text back to its bytes; throws on an escape that is not
+// "=" and two upper-case hex digits.
+std::string decodeQuotedPrintable(std::string_view text);
+
+// The text split at its line feeds.
+std::vector<std::string> lines(std::string_view text);
 
 }  // namespace mime_reader

@@ -29,7 +29,7 @@ const std::vector<Header> kPlainPartHeaders = {
 };
 
 const std::vector<Header> kHtmlPartHeaders = {
-    {"Content-Type", "text/html; charset=\"ISO-8859-1\""},
+    {"Content-Type", "text/html; charset=\"utf-8\""},
     {"Content-Transfer-Encoding", "QUOTED-PRINTABLE"},
     {"Content-Disposition", "inline"},
 };
@@ -203,7 +203,7 @@ TEST(RawBody, HtmlBodyIsTheOnlyPartOfAnAlternativeWithItsOwnBoundary) {
     EXPECT_EQ(alternative.epilogue, "");
     const mime_reader::Entity html = mime_reader::readEntity(alternative.parts[0]);
     EXPECT_EQ(html.headers, kHtmlPartHeaders);
-    EXPECT_EQ(html.body, "<p class=3D=22x=22>Caf=5Fe 100==21</p>=0D\n<br>");
+    EXPECT_EQ(html.body, "<p class=3D=22x=22>Caf=5Fe 100=25=21</p>=0D\n<br>");
     EXPECT_EQ(mail.epilogue, "\n");
     EXPECT_THAT(mail.raw, Not(HasSubstr("plain-only")));
 }
@@ -215,7 +215,7 @@ TEST(RawBody, EmptyHtmlBodyStillWritesTheHtmlPartWithAnEmptyLine) {
     const std::string inner = innerBoundaryOf(mail);
     EXPECT_EQ(mail.parts[0].body, "--" + inner +
                                       "\n"
-                                      "Content-Type: text/html; charset=\"ISO-8859-1\"\n"
+                                      "Content-Type: text/html; charset=\"utf-8\"\n"
                                       "Content-Transfer-Encoding: QUOTED-PRINTABLE\n"
                                       "Content-Disposition: inline\n"
                                       "\n"
@@ -245,15 +245,19 @@ TEST(RawStamps, TwoCallsShareTheOuterBoundaryButNotTheMessageIdOrInnerBoundary) 
     EXPECT_NE(innerBoundaryOf(first), innerBoundaryOf(second));
 }
 
-TEST(FormatHtml, EscapesTheFiveCharactersThenTurnsEveryPercentIntoEquals) {
+TEST(FormatHtml, WritesQuotedPrintableKeepingTheFiveEscapes) {
     const std::pair<std::string, std::string> cases[] = {
         {"a=b_c!", "a=3Db=5Fc=21"},
-        {"100%", "100="},
-        {"caf%E9", "caf=E9"},
+        {"100%", "100=25"},
+        {"caf%E9", "caf=25E9"},
         {"<a href=\"x\">", "<a href=3D=22x=22>"},
         {"one\r\ntwo\nthree", "one=0D\ntwo\nthree"},
-        {"%21 and !", "=21 and =21"},
-        {"<b>Grüße</b>\tplain", "<b>Grüße</b>\tplain"},
+        {"%21 and !", "=2521 and =21"},
+        {"<b>Grüße</b>\tplain", "<b>Gr=C3=BC=C3=9Fe</b>\tplain"},
+        {"tilde~ and DEL\x7F", "tilde~ and DEL=7F"},
+        {"bell\x07 nul" + std::string(1, '\0'), "bell=07 nul=00"},
+        // A blank must not end a line: it would be lost in transport.
+        {"ends with blank \nand tab\t\nlast ", "ends with blank=20\nand tab=09\nlast=20"},
         {"", ""},
     };
     for (const auto& [html, formatted] : cases) {
@@ -262,4 +266,26 @@ TEST(FormatHtml, EscapesTheFiveCharactersThenTurnsEveryPercentIntoEquals) {
         EXPECT_EQ(msg->formatHTML(), formatted) << html;
         EXPECT_EQ(msg->htmlBody(), html);
     }
+}
+
+TEST(FormatHtml, KeepsEveryLineWithin76CharactersAndDecodesToTheHtml) {
+    const std::string longLine = std::string(70, 'a') + "=b" + std::string(200, 'x');
+    const std::string escapes = "Grüße " + std::string(40, '!') + " 東京 " + std::string(90, '%');
+    const std::string exactly76(76, 'y');
+    const std::string exactly77(77, 'z');
+    for (const std::string& html :
+         {longLine, escapes, exactly76, exactly77, longLine + "\n" + escapes + "\r\n"}) {
+        auto msg = QRVMailMsg::init();
+        msg->setHtmlBody(html);
+        const std::string formatted = msg->formatHTML();
+        for (const std::string& line : mime_reader::lines(formatted)) {
+            EXPECT_LE(line.size(), 76u) << line;
+            // A soft break is an "=" at the end, never inside an escape.
+            EXPECT_FALSE(line.size() >= 2 && line[line.size() - 2] == '=') << line;
+        }
+        EXPECT_EQ(mime_reader::decodeQuotedPrintable(formatted), html);
+    }
+    auto fits = QRVMailMsg::init();
+    fits->setHtmlBody(exactly76);
+    EXPECT_EQ(fits->formatHTML(), exactly76);  // no soft break on a line that just fits
 }

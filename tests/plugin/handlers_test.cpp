@@ -135,9 +135,9 @@ TEST_P(Handlers, LastErrorIsTheWholeTextOrTheCodeAlone) {
 // The functions of the cursor, mail, calendar, contacts, tasks, attachments
 // and one-call groups keep their place in the table before they are built.
 TEST_P(Handlers, FunctionsNotBuiltYetAnswerError) {
-    const std::set<int16_t> built = {200, 201, 202, 203, 204, 205, 206, 207, 208,
-                                     209, 210, 211, 212, 213, 214, 215, 216, 217,
-                                     218, 219, 220, 221, 222, 227, 236};
+    const std::set<int16_t> built = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210,
+                                     211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221,
+                                     222, 227, 228, 229, 230, 231, 232, 233, 234, 236};
     for (const ExpectedFunction& f : expectedFunctions()) {
         if (f.id < 200 || built.count(f.id)) continue;
         SCOPED_TRACE(f.name);

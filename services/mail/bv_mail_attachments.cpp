@@ -1,0 +1,205 @@
+// The attachments of the message opened last (count, names, content IDs and
+// content fetched from Gmail) and adding content to a mail being composed.
+#include <stdexcept>
+#include <utility>
+
+#include "platform/files/files.h"
+#include "platform/syslog/syslog.h"
+#include "platform/text/base64.h"
+#include "platform/text/utf.h"
+#include "services/mail/attachment_path.h"
+#include "services/mail/bv_mail.h"
+#include "services/mail/mail_headers.h"
+
+namespace brisvane {
+
+namespace {
+
+using systemlog::syslogLine;
+
+constexpr char kErrorText[] = "!!ERROR!!";
+constexpr char kIndexOutOfBounds[] = "Index out of bounds.";
+constexpr int32_t kIndexOutOfBoundsCode = -16007;
+constexpr char kNoContent[] = "ERROR: Path is not valid, cannot attach!";
+constexpr char kNoFileName[] = "ERROR: Attachment file name cannot be empty or nil, cannot attach!";
+// A larger file is refused as one that cannot be read: its Base64 copy and
+// the message texts built from it must stay within reason.
+constexpr size_t kMaxAttachmentFileBytes = 64u << 20;
+
+// A text for a log line; an absent one reads as the platform writes nil.
+std::string shown(const std::optional<std::string>& text) {
+    return text ? *text : "(null)";
+}
+
+bool hasFileName(const std::optional<std::string>& fileName) {
+    return fileName && !fileName->empty();
+}
+
+const rest::gmail::Message& openedMessage(const BVMail::MailRecord& record) {
+    const auto* message = std::get_if<rest::gmail::Message>(&record);
+    if (!message) {
+        throw std::invalid_argument(
+            "An attachment's content is fetched for an opened Gmail message only.");
+    }
+    return *message;
+}
+
+QRVMailMsg& composedMail(const BVMail::MailRecord& record) {
+    const auto* mail = std::get_if<std::shared_ptr<QRVMailMsg>>(&record);
+    if (!mail || !*mail) {
+        throw std::invalid_argument("Attachments are added to a mail being composed only.");
+    }
+    return **mail;
+}
+
+// Gmail's web-safe Base64, read strictly in the standard alphabet: line
+// breaks, other characters or missing padding do not decode.
+std::optional<std::string> decodedAttachmentData(std::string data) {
+    for (char& c : data) {
+        if (c == '-') c = '+';
+        if (c == '_') c = '/';
+    }
+    return text::base64Decode(data);
+}
+
+std::string_view bytesOf(const files::Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+// The entry an indexed operation works on: none with the record clear for an
+// empty list, none with -16007 for an index outside it.
+struct BVMail::AttachmentChoice {
+    const MessagePart* entry = nullptr;
+    bool outOfBounds = false;
+};
+
+// What a content download brought: the bytes, or none; `undecodable` when
+// Gmail answered with data that is not Base64.
+struct BVMail::Download {
+    std::optional<std::string> bytes;
+    bool undecodable = false;
+};
+
+BVMail::AttachmentChoice BVMail::chooseAttachment(int64_t index) {
+    if (listAttachments_.empty()) return {};
+    if (index < 0 || static_cast<uint64_t>(index) >= listAttachments_.size()) {
+        lastError()->setErrorWithText(kIndexOutOfBounds, kIndexOutOfBoundsCode, "");
+        return {nullptr, true};
+    }
+    return {&listAttachments_[static_cast<size_t>(index)], false};
+}
+
+BVMail::Download BVMail::downloadAttachment(const MailRecord& record, const MessagePart& entry) {
+    const auto body = entry.as<rest::gmail::MessagePart>().body();
+    const std::optional<std::string> attachmentId = body ? body->attachmentId() : std::nullopt;
+    if (!attachmentId || attachmentId->empty()) return {};
+    const std::optional<std::string> messageId = openedMessage(record).identifier();
+    if (!messageId) throw std::invalid_argument("The opened message has no id.");
+    const auto outcome =
+        awaitQuery(mail::messagesAttachmentsGet(userID_, *messageId, *attachmentId));
+    if (!outcome.result()) return {};  // failed (the error is kept) or unanswered
+    const std::optional<std::string> data = outcome.result()->data();
+    std::optional<std::string> bytes = data ? decodedAttachmentData(*data) : std::nullopt;
+    if (!bytes) return {std::nullopt, true};
+    return {std::move(bytes)};
+}
+
+int64_t BVMail::getAttachmentCount(const MailRecord&) {
+    lastError()->clearError();
+    if (!hasService()) return -1;
+    return static_cast<int64_t>(listAttachments_.size());
+}
+
+std::optional<std::string> BVMail::getAttachmentName(const MailRecord&, int64_t index) {
+    lastError()->clearError();
+    if (!hasService()) return kErrorText;
+    const AttachmentChoice chosen = chooseAttachment(index);
+    if (!chosen.entry) return chosen.outOfBounds ? kErrorText : "";
+    return chosen.entry->filename();
+}
+
+std::optional<std::string> BVMail::getAttachmentContentID(const MailRecord&, int64_t index) {
+    lastError()->clearError();
+    if (!hasService()) return kErrorText;
+    const AttachmentChoice chosen = chooseAttachment(index);
+    if (!chosen.entry) return chosen.outOfBounds ? kErrorText : "";
+    const auto headers = chosen.entry->as<rest::gmail::MessagePart>().headers();
+    return mail::getPayloadField("contentid",
+                                 headers.value_or(std::vector<rest::gmail::MessagePartHeader>{}));
+}
+
+std::optional<std::string> BVMail::getAttachmentData(const MailRecord& message, int64_t index,
+                                                     std::optional<std::string>& fileName) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const AttachmentChoice chosen = chooseAttachment(index);
+    if (!chosen.entry) return std::nullopt;
+    fileName = chosen.entry->filename();
+    return downloadAttachment(message, *chosen.entry).bytes;
+}
+
+bool BVMail::saveAttachmentToFile(const MailRecord& message, const std::optional<std::string>& path,
+                                  int64_t index) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    const AttachmentChoice chosen = chooseAttachment(index);
+    if (!chosen.entry) return false;
+    if (!path) throw std::invalid_argument("No file path was given to save the attachment to.");
+    const Download download = downloadAttachment(message, *chosen.entry);
+    if (download.undecodable) lastError()->setErrorWithText("", 0, "");
+    if (!download.bytes) return false;
+    PlatformError writeError;
+    if (!files::writeFileAtomically(*path, *download.bytes, &writeError)) {
+        lastError()->setErrorWithNSError(writeError);
+        return false;
+    }
+    return true;
+}
+
+bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::string>& fileData,
+                           const std::optional<std::string>& fileName, bool /*compressed*/) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    if (!fileData) {
+        syslogLine(kNoContent);
+        syslogLine("Data Stream: " + shown(fileData));
+        syslogLine("Filename: " + shown(fileName));
+        return false;
+    }
+    if (!hasFileName(fileName)) {
+        syslogLine(kNoFileName);
+        syslogLine("Data Stream: " + (text::isValidUtf8(*fileData) ? *fileData : std::string()));
+        syslogLine("Filename: " + shown(fileName));
+        return false;
+    }
+    return composedMail(message).addAttachment(text::base64EncodeLines(*fileData), *fileName);
+}
+
+bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::string>& filePath,
+                           const std::optional<std::string>& fileName) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    if (!filePath || !hasFileName(fileName)) {
+        syslogLine(filePath ? kNoFileName : kNoContent);
+        syslogLine("Path: " + shown(filePath));
+        syslogLine("Filename: " + shown(fileName));
+        return false;
+    }
+    const std::string location = mail::attachmentFileLocation(*filePath, mail::kHostPathPlatform);
+    QRVMailMsg& mail = composedMail(message);
+    PlatformError readError;
+    const std::optional<files::Bytes> bytes =
+        files::readWholeFile(location, kMaxAttachmentFileBytes, &readError);
+    if (bytes) return mail.addAttachment(text::base64EncodeLines(bytesOf(*bytes)), *fileName);
+    // Without content the builder adds nothing; it refuses a new name by
+    // raising, and the reason worth reporting is why the file was unreadable.
+    try {
+        return mail.addAttachment(std::nullopt, *fileName);
+    } catch (const std::invalid_argument&) {
+        throw std::runtime_error(readError.description);
+    }
+}
+
+}  // namespace brisvane

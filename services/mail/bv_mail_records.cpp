@@ -17,7 +17,7 @@ void collectAttachmentParts(const std::vector<mail::MessagePart>& parts,
     for (const mail::MessagePart& part : parts) {
         const auto filename = part.filename();
         if (filename && !filename->empty()) found.push_back(part);
-        collectAttachmentParts(part.parts(), found);
+        if (const auto children = part.parts()) collectAttachmentParts(*children, found);
     }
 }
 
@@ -27,8 +27,8 @@ std::vector<mail::MessagePart> attachmentPartsOf(
     const std::optional<rest::gmail::Message>& message) {
     std::vector<mail::MessagePart> found;
     if (!message) return found;
-    if (const auto payload = message->objectValue<mail::MessagePart>("payload")) {
-        collectAttachmentParts(payload->parts(), found);
+    if (const auto payload = message->payload()) {
+        if (const auto children = payload->parts()) collectAttachmentParts(*children, found);
     }
     return found;
 }

@@ -1,5 +1,5 @@
 // The Gmail pieces the mail adapter needs beyond the REST layer's Gmail views:
-// the message part view, the batch-delete request, and the message-list query
+// the batch-delete request and the message-list query
 // built from a label and the engine's filter token. Both editions build their
 // requests here, so the desktop's awaited queries and the server's
 // synchronous ones ask Gmail the same thing.
@@ -16,13 +16,8 @@
 
 namespace brisvane::mail {
 
-// A MessagePart of a Gmail message: the payload and, recursively, its parts.
-class MessagePart : public rest::JsonObject {
-public:
-    using JsonObject::JsonObject;
-    std::optional<std::string> filename() const { return stringValue("filename"); }
-    std::vector<MessagePart> parts() const { return objectValues<MessagePart>("parts"); }
-};
+// The parts of a message, as the REST layer gives them.
+using MessagePart = rest::gmail::MessagePart;
 
 // The body of users.messages.batchDelete.
 class BatchDeleteMessagesRequest : public rest::JsonObject {

@@ -1,5 +1,5 @@
 // Entry point of the desktop bundle, Brisvane.fmx64.
-#include "editions/edition.h"
+#include "common/edition.h"
 #include "editions/strings_tables.h"
 #include "plugin/entry.h"
 

@@ -1,4 +1,4 @@
-#include "editions/edition.h"
+#include "common/edition.h"
 
 #include "fmx/fmplugin.h"
 

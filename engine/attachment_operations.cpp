@@ -72,13 +72,13 @@ int64_t BVFuncs::getAttachmentCount() {
 
 std::optional<std::string> BVFuncs::getAttachmentName(int64_t index) {
     return attachmentOperation(
-        label::kGetAttachmentName, raised::kNaming, errorAnswer(),
+        label::kGetAttachmentName, raised::kNaming, answers::error(),
         [&](const auto& record) { return mailHandler_->getAttachmentName(record, index); });
 }
 
 std::optional<std::string> BVFuncs::getAttachmentCID(int64_t index) {
     return attachmentOperation(
-        label::kGetAttachmentCID, raised::kContentId, errorAnswer(),
+        label::kGetAttachmentCID, raised::kContentId, answers::error(),
         [&](const auto& record) { return mailHandler_->getAttachmentContentID(record, index); });
 }
 

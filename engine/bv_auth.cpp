@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "common/answers.h"
 #include "engine/session_strings.h"
 #include "platform/http/google_endpoints.h"
 #include "platform/oauth/build_settings.h"
@@ -14,7 +15,8 @@ namespace brisvane {
 
 namespace {
 
-constexpr const char* kErrorResult = "!!ERROR!!";
+// What the sign-in page tells the user once the browser is done.
+constexpr char kReturnToHost[] = "Return to FileMaker to continue.";
 
 void logLine(std::string_view line) {
     systemlog::syslogLine(line);
@@ -105,13 +107,13 @@ std::string BVAuth::saveSession() {
     const std::shared_ptr<oauth::Authorization> stored = storedAuthorization();
     if (!stored) {
         setError("System not authenticated to Google.", -16001, "SaveSession");
-        return kErrorResult;
+        return std::string(answers::kError);
     }
     const std::string encoded =
         base64Encode(std::string(kMacSessionPrefix) + stored->persistenceString());
     if (encoded.empty()) {
         setError("Failed to encode session string.", -16009, "SaveSession");
-        return kErrorResult;
+        return std::string(answers::kError);
     }
     return encoded;
 }
@@ -219,8 +221,8 @@ bool BVAuth::replaceStoredAuthorization(const oauth::Authorization& authorizatio
 }
 
 std::optional<std::string> BVAuth::startRedirectListener() {
-    _redirectHTTPHandler = std::make_unique<oauth::RedirectListener>(environment_.successPage,
-                                                                     environment_.listenerHosts);
+    _redirectHTTPHandler = std::make_unique<oauth::RedirectListener>(
+        environment_.successPage, environment_.listenerHosts, kReturnToHost);
     auto started = _redirectHTTPHandler->start();
     if (auto* error = std::get_if<PlatformError>(&started)) {
         logLine("Unexpected error starting redirect handler: " + error->description);

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "common/bv_error.h"
 #include "platform/keystore/keychain.h"
 #include "platform/oauth/authorization.h"
 #include "platform/oauth/browser.h"
 #include "platform/oauth/redirect_listener.h"
 #include "platform/oauth/sign_in.h"
 #include "platform/rest/service.h"
-#include "plugin/bv_error.h"
 
 namespace brisvane {
 

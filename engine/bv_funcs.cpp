@@ -9,7 +9,7 @@ namespace {
 
 namespace label = engine_errors::label;
 
-const std::string kErrorResult(engine_errors::kErrorAnswer);
+const std::string kErrorResult(answers::kError);
 // The user identifier the mail adapter always works for.
 constexpr const char* kMailUser = "me";
 
@@ -33,6 +33,13 @@ BVFuncs::BVFuncs(std::shared_ptr<BVAuth> authHandler)
     resetLists();
     resetObjects();
     resetStateFlags();
+}
+
+void BVFuncs::useRequestForm(editions::RequestForm form) {
+    const auto runner = runnerFor(form);
+    for (const ServiceKind kind : kServiceKinds) {
+        withAdapter(kind, [&](auto access) { access.adapter.setRequestRunner(runner); });
+    }
 }
 
 void BVFuncs::resetLists() {
@@ -186,20 +193,6 @@ std::string BVFuncs::getNextAccount() {
 bool BVFuncs::openAccount(const std::optional<std::string>&) {
     clearError();
     return false;
-}
-
-AdapterSession& BVFuncs::adapter(ServiceKind kind) {
-    switch (kind) {
-        case ServiceKind::Mail:
-            return *mailHandler_;
-        case ServiceKind::Calendar:
-            return *calHandler_;
-        case ServiceKind::Contact:
-            return *cntctHandler_;
-        case ServiceKind::Task:
-            return *taskHandler_;
-    }
-    throw std::logic_error("no adapter for this service");
 }
 
 bool BVFuncs::signedInFor(std::string_view label) {

@@ -19,13 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bv_error.h"
+#include "common/edition.h"
+#include "common/plugin_logger.h"
+#include "engine/adapter_slots.h"
 #include "engine/bv_auth.h"
 #include "engine/bv_drive.h"
 #include "engine/filters.h"
 #include "engine/service_kind.h"
 #include "engine/service_objects.h"
-#include "plugin/bv_error.h"
-#include "plugin/plugin_logger.h"
 #include "services/calendar/bv_cal.h"
 #include "services/contacts/bv_contact.h"
 #include "services/mail/bv_mail.h"
@@ -39,6 +41,9 @@ public:
     static std::shared_ptr<BVFuncs> init();
     // The same around a given sign-in object.
     static std::shared_ptr<BVFuncs> init(std::shared_ptr<BVAuth> authHandler);
+
+    // Every adapter sends its requests in the edition's form from now on.
+    void useRequestForm(editions::RequestForm form);
 
     // The folder and record lists to none and the indices to 0.
     void resetLists();
@@ -230,13 +235,10 @@ private:
         return guarded(label, std::move(failureValue), std::forward<Work>(work), [] {});
     }
 
-    // The adapter of a service, as far as the engine's error copying needs it.
-    AdapterSession& adapter(ServiceKind kind);
-    // Runs `work` on the folder or record list of a service's type.
+    // The one dispatch from a service kind to its adapter, handed to `work`
+    // as an AdapterAccess with the engine's lists of that adapter's objects.
     template <class Work>
-    decltype(auto) withFolderList(ServiceKind kind, Work&& work);
-    template <class Work>
-    decltype(auto) withRecordList(ServiceKind kind, Work&& work);
+    decltype(auto) withAdapter(ServiceKind kind, Work&& work);
 
     // Folder cursor steps.
     // Yes with a current folder; otherwise sets -16007 with the label.
@@ -248,11 +250,6 @@ private:
     std::optional<std::string> firstFetchedFolder(ServiceKind kind);
     std::optional<Folder> openFolderOfKind(ServiceKind kind, const std::string& folderId);
     int64_t countOfLastAllRecords();
-    int64_t countInCurrentFolder(ServiceKind kind);
-    std::optional<std::string> propertyOfCurrentFolder(ServiceKind kind,
-                                                       const std::string& propName);
-    bool clearDeletedRecordsOf(ServiceKind kind);
-    bool newFolderUnderCurrent(ServiceKind kind, const std::string& name);
 
     // Record cursor steps.
     // Yes with a current record; otherwise sets -16007 with the label.
@@ -262,30 +259,15 @@ private:
     std::optional<ServiceKind> currentRecordKind();
     void listRecordsOfCurrentFolder(ServiceKind kind, const std::string& token);
     void listAllRecords(ServiceKind kind, const std::string& token);
-    void listAllEvents(const std::string& token);
     bool hasRecords(ServiceKind kind);
     // Makes the record at `index` of the type's list current and answers its
     // ID; "!!ERROR!!" when a message cannot be fetched in full.
     std::optional<std::string> moveToRecord(ServiceKind kind, int64_t index);
-    std::optional<Record> recordToWalkTo(const rest::gmail::Message& listed);
-    template <class View>
-    std::optional<Record> recordToWalkTo(const View& listed) {
-        return Record(listed);
-    }
     std::optional<Record> openRecordOfKind(ServiceKind kind, const std::string& recordId);
     bool makeNewRecord(const std::optional<std::string>& module, PluginLogger* traceLog);
-    std::optional<Record> newRecordOfKind(ServiceKind kind, PluginLogger* traceLog);
     template <class Adapter>
     std::optional<bool> deleteIfKnown(Adapter& adapter, const std::string& recordId,
                                       bool permanently);
-    std::optional<std::string> saveCurrentRecord(ServiceKind kind,
-                                                 const std::optional<std::string>& optParams);
-    std::optional<Record> savedRecordOf(ServiceKind kind);
-    bool setFieldOfCurrentRecord(ServiceKind kind, const std::string& name,
-                                 const std::optional<std::string>& value,
-                                 const std::optional<std::string>& type);
-    std::optional<std::string> fieldOfCurrentRecord(ServiceKind kind, const std::string& name,
-                                                    const std::optional<std::string>& type);
 
     // The frame of every attachment operation; `work` gets the current record
     // as the mail adapter takes it, and an answer equal to `failureValue`
@@ -294,13 +276,6 @@ private:
     Result attachmentOperation(std::string_view label, std::string_view exceptionMessage,
                                Result failureValue, Work&& work);
     BVMail::MailRecord currentMailRecord() const;
-
-    // Composing a new mail: the mail adapter's builder is the current record
-    // while it is new.
-    std::optional<Record> newMailToCompose(PluginLogger* traceLog);
-    std::optional<std::string> saveComposedMail(const std::optional<std::string>& parentId,
-                                                const std::optional<std::string>& optParams);
-    bool setComposedMailField(const std::string& name, const std::optional<std::string>& value);
 
     std::shared_ptr<BVAuth> authHandler_;
     std::shared_ptr<BVCal> calHandler_;
@@ -331,33 +306,19 @@ private:
 };
 
 template <class Work>
-decltype(auto) BVFuncs::withFolderList(ServiceKind kind, Work&& work) {
+decltype(auto) BVFuncs::withAdapter(ServiceKind kind, Work&& work) {
     switch (kind) {
         case ServiceKind::Mail:
-            return work(m_foldersMail_);
+            return work(AdapterAccess<BVMail>{*mailHandler_, m_foldersMail_, m_recordsMail_});
         case ServiceKind::Calendar:
-            return work(m_foldersCalendar_);
+            return work(AdapterAccess<BVCal>{*calHandler_, m_foldersCalendar_, m_recordsCalendar_});
         case ServiceKind::Contact:
-            return work(m_foldersContact_);
+            return work(
+                AdapterAccess<BVContact>{*cntctHandler_, m_foldersContact_, m_recordsContact_});
         case ServiceKind::Task:
-            return work(m_foldersTask_);
+            return work(AdapterAccess<BVTask>{*taskHandler_, m_foldersTask_, m_recordsTask_});
     }
-    throw std::logic_error("no folder list for this service");
-}
-
-template <class Work>
-decltype(auto) BVFuncs::withRecordList(ServiceKind kind, Work&& work) {
-    switch (kind) {
-        case ServiceKind::Mail:
-            return work(m_recordsMail_);
-        case ServiceKind::Calendar:
-            return work(m_recordsCalendar_);
-        case ServiceKind::Contact:
-            return work(m_recordsContact_);
-        case ServiceKind::Task:
-            return work(m_recordsTask_);
-    }
-    throw std::logic_error("no record list for this service");
+    throw std::logic_error("no adapter for this service");
 }
 
 }  // namespace brisvane

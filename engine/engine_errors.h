@@ -1,6 +1,6 @@
-// The codes and messages the engine sets itself, the labels its operations
-// name themselves with in the extended text of their errors, and the texts a
-// text operation answers besides a value.
+// The codes and messages the engine sets itself and the labels its operations
+// name themselves with in the extended text of their errors. The answer texts
+// are common/answers.h.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace brisvane::engine_errors {
+#include "common/answers.h"
 
-inline constexpr std::string_view kErrorAnswer = "!!ERROR!!";
-// A walk past the last folder or record, or over an empty list.
-inline constexpr std::string_view kEndAnswer = "END";
-inline std::optional<std::string> errorAnswer() {
-    return std::string(kErrorAnswer);
-}
-inline std::optional<std::string> endAnswer() {
-    return std::string(kEndAnswer);
-}
+namespace brisvane::engine_errors {
 
 inline constexpr int32_t kNotAuthenticated = -16001;
 inline constexpr std::string_view kNotAuthenticatedMessage =

@@ -18,18 +18,18 @@ std::optional<std::string> BVFuncs::getFirstFolder(const std::string& folderType
     syslogLine("Clearing existing error");
     clearError();
     return guarded(
-        label::kGetFirstFolder, errorAnswer(),
+        label::kGetFirstFolder, answers::error(),
         [&]() -> std::optional<std::string> {
             syslogLine("Entered try. Checking authentication state");
             if (!signedInFor(label::kGetFirstFolder)) {
                 syslogLine("ERROR - Authentication state is invalid. Returning !!ERROR!!");
-                return errorAnswer();
+                return answers::error();
             }
             resetStateFlags();
             const auto kind = folderKindIgnoringCase(folderType);
             if (!kind) {
                 setError(kInvalidWalkFolderTypeMessage, kInvalidType, label::kGetFirstFolder);
-                return errorAnswer();
+                return answers::error();
             }
             return firstFetchedFolder(*kind);
         },
@@ -41,67 +41,57 @@ std::optional<std::string> BVFuncs::getFirstFolder(const std::string& folderType
 
 // The contacts branch reports its steps to the system log.
 std::optional<std::string> BVFuncs::firstFetchedFolder(ServiceKind kind) {
-    const bool traced = kind == ServiceKind::Contact;
-    const auto trace = [traced](std::string_view line) {
-        if (traced) syslogLine(line);
-    };
-    trace("GetFirstFolder - CONTACTS");
-    trace("Resetting lists");
-    resetLists();
-    trace("Calling getFolderList in the Contact Handler object");
-    fetchFolderList(kind);
-    auto answer = withFolderList(kind, [&](const auto& list) -> std::optional<std::string> {
+    return withAdapter(kind, [&](auto access) -> std::optional<std::string> {
+        const bool traced = decltype(access)::Slot::kTracesFolderWalk;
+        const auto trace = [traced](std::string_view line) {
+            if (traced) syslogLine(line);
+        };
+        trace("GetFirstFolder - CONTACTS");
+        trace("Resetting lists");
+        resetLists();
+        trace("Calling getFolderList in the Contact Handler object");
+        access.folders = access.adapter.getFolderList(std::nullopt);
+        const auto& list = access.folders;
+        std::optional<std::string> answer;
         if (!list || list->empty()) {
             trace("Error with m_foldersContact");
-            if (list) return endAnswer();  // the current folder stays as it was
-            trace("m_foldersContact is nil");
-            copyError(*adapter(kind).lastError());
-            return errorAnswer();
+            if (list) {
+                answer = answers::end();  // the current folder stays as it was
+            } else {
+                trace("m_foldersContact is nil");
+                copyError(*access.adapter.lastError());
+                answer = answers::error();
+            }
+        } else {
+            trace("m_foldersContact is not nil and has more than 0 contacts");
+            m_objCurrentFolder_ = Folder(list->front());
+            m_intFolderIdx_ = 0;
+            m_strFolderType_ = std::string(typeName(kind));
+            answer = folderId(*m_objCurrentFolder_);
         }
-        trace("m_foldersContact is not nil and has more than 0 contacts");
-        m_objCurrentFolder_ = Folder(list->front());
-        m_intFolderIdx_ = 0;
-        m_strFolderType_ = std::string(typeName(kind));
-        return folderId(*m_objCurrentFolder_);
+        trace("Done with GetFirstFolder - CONTACTS");
+        return answer;
     });
-    trace("Done with GetFirstFolder - CONTACTS");
-    return answer;
-}
-
-void BVFuncs::fetchFolderList(ServiceKind kind) {
-    switch (kind) {
-        case ServiceKind::Mail:
-            m_foldersMail_ = mailHandler_->getFolderList();
-            break;
-        case ServiceKind::Calendar:
-            m_foldersCalendar_ = calHandler_->getFolderList();
-            break;
-        case ServiceKind::Contact:
-            m_foldersContact_ = cntctHandler_->getFolderList();
-            break;
-        case ServiceKind::Task:
-            m_foldersTask_ = taskHandler_->getFolderList();
-            break;
-    }
 }
 
 std::optional<std::string> BVFuncs::getNextFolder() {
     clearError();
-    return guarded(label::kGetNextFolder, errorAnswer(), [&]() -> std::optional<std::string> {
-        if (!signedInFor(label::kGetNextFolder)) return errorAnswer();
+    return guarded(label::kGetNextFolder, answers::error(), [&]() -> std::optional<std::string> {
+        if (!signedInFor(label::kGetNextFolder)) return answers::error();
         resetStateFlags();
         const auto kind = m_strFolderType_ ? folderKindIgnoringCase(*m_strFolderType_)
                                            : std::optional(ServiceKind::Mail);
         if (!kind) {
             setError(kInvalidWalkFolderTypeMessage, kInvalidType, label::kGetNextFolder);
-            return errorAnswer();
+            return answers::error();
         }
-        return withFolderList(*kind, [&](const auto& list) -> std::optional<std::string> {
+        return withAdapter(*kind, [&](auto access) -> std::optional<std::string> {
+            const auto& list = access.folders;
             if (!list) {
                 setError(kNoFoldersAcquiredMessage, kNothingCurrent, label::kGetNextFolder);
-                return errorAnswer();
+                return answers::error();
             }
-            if (m_intFolderIdx_ + 1 >= static_cast<int64_t>(list->size())) return endAnswer();
+            if (m_intFolderIdx_ + 1 >= static_cast<int64_t>(list->size())) return answers::end();
             m_objCurrentFolder_ = Folder(list->at(m_intFolderIdx_ + 1));
             ++m_intFolderIdx_;
             return folderId(*m_objCurrentFolder_);
@@ -136,21 +126,12 @@ bool BVFuncs::openFolder(const std::string& folderId,
 // An adapter that raises has opened nothing: the caller reports the ID as
 // invalid, like one the service does not know.
 std::optional<Folder> BVFuncs::openFolderOfKind(ServiceKind kind, const std::string& folderId) {
-    const auto asFolder = [](auto opened) -> std::optional<Folder> {
-        if (!opened) return std::nullopt;
-        return Folder(std::move(*opened));
-    };
     try {
-        switch (kind) {
-            case ServiceKind::Mail:
-                return asFolder(mailHandler_->openFolder(folderId));
-            case ServiceKind::Calendar:
-                return asFolder(calHandler_->openFolder(folderId));
-            case ServiceKind::Contact:
-                return asFolder(cntctHandler_->openFolder(folderId));
-            case ServiceKind::Task:
-                return asFolder(taskHandler_->openFolder(folderId));
-        }
+        return withAdapter(kind, [&](auto access) -> std::optional<Folder> {
+            auto opened = access.adapter.openFolder(folderId);
+            if (!opened) return std::nullopt;
+            return Folder(std::move(*opened));
+        });
     } catch (...) {
     }
     return std::nullopt;
@@ -175,9 +156,14 @@ int64_t BVFuncs::getRecordCount() {
         if (!m_objCurrentFolder_) return countOfLastAllRecords();
         const auto kind = currentFolderKind();
         if (!kind) return -1;
-        const int64_t count = countInCurrentFolder(*kind);
-        if (count < 0) copyError(*adapter(*kind).lastError());
-        return count;
+        return withAdapter(*kind, [&](auto access) -> int64_t {
+            using Slot = typename decltype(access)::Slot;
+            // Only the mail count honours the filter.
+            const int64_t count =
+                Slot::count(access.adapter, *m_objCurrentFolder_, filterToken(filter_));
+            if (count < 0) copyError(*access.adapter.lastError());
+            return count;
+        });
     });
 }
 
@@ -187,7 +173,8 @@ int64_t BVFuncs::countOfLastAllRecords() {
     const std::string type = m_strFolderType_.value_or("");
     const auto kind = recordKind(type);
     if (kind) {
-        const auto length = withRecordList(*kind, [](const auto& list) -> std::optional<int64_t> {
+        const auto length = withAdapter(*kind, [](auto access) -> std::optional<int64_t> {
+            const auto& list = access.records;
             if (!list) return std::nullopt;
             return static_cast<int64_t>(list->size());
         });
@@ -197,62 +184,22 @@ int64_t BVFuncs::countOfLastAllRecords() {
     return -1;
 }
 
-// Only the mail count honours the filter.
-int64_t BVFuncs::countInCurrentFolder(ServiceKind kind) {
-    const Folder& folder = *m_objCurrentFolder_;
-    switch (kind) {
-        case ServiceKind::Calendar: {
-            if (const auto* entry = std::get_if<rest::calendar::CalendarListEntry>(&folder)) {
-                return calHandler_->getCount(entry->identifier().value_or(""));
-            }
-            const auto& calendar = objectAs<rest::calendar::Calendar>(folder);
-            return calHandler_->getCount(calendar.identifier().value_or(""));
-        }
-        case ServiceKind::Mail:
-            return mailHandler_->getCount(objectAs<rest::gmail::Label>(folder),
-                                          filterToken(filter_));
-        case ServiceKind::Contact:
-            return cntctHandler_->getCount(objectAs<rest::people::ContactGroup>(folder));
-        case ServiceKind::Task:
-            return taskHandler_->getCount(objectAs<rest::tasks::TaskList>(folder));
-    }
-    return -1;
-}
-
 std::optional<std::string> BVFuncs::getFolderProperty(const std::string& propName) {
     clearError();
-    return guarded(label::kGetFolderProperty, errorAnswer(), [&]() -> std::optional<std::string> {
-        if (!signedInFor(label::kGetFolderProperty)) return errorAnswer();
-        if (!hasCurrentFolder(label::kGetFolderProperty)) return errorAnswer();
-        const auto kind = currentFolderKind();
-        if (!kind) return errorAnswer();
-        auto property = propertyOfCurrentFolder(*kind, propName);
-        if (property == kErrorAnswer) copyError(*adapter(*kind).lastError());
-        return property;
-    });
-}
-
-std::optional<std::string> BVFuncs::propertyOfCurrentFolder(ServiceKind kind,
-                                                            const std::string& propName) {
-    const Folder& folder = *m_objCurrentFolder_;
-    switch (kind) {
-        case ServiceKind::Calendar:
-            if (m_bOpenedCalendar_) {
-                return calHandler_->getCalFolderProperty(objectAs<rest::calendar::Calendar>(folder),
-                                                         propName);
-            }
-            return calHandler_->getFolderProperty(
-                objectAs<rest::calendar::CalendarListEntry>(folder), propName);
-        case ServiceKind::Mail:
-            return mailHandler_->getFolderProperty(objectAs<rest::gmail::Label>(folder), propName);
-        case ServiceKind::Contact:
-            return cntctHandler_->getFolderProperty(objectAs<rest::people::ContactGroup>(folder),
-                                                    propName);
-        case ServiceKind::Task:
-            return taskHandler_->getFolderProperty(objectAs<rest::tasks::TaskList>(folder),
-                                                   propName);
-    }
-    return errorAnswer();
+    return guarded(label::kGetFolderProperty, answers::error(),
+                   [&]() -> std::optional<std::string> {
+                       if (!signedInFor(label::kGetFolderProperty)) return answers::error();
+                       if (!hasCurrentFolder(label::kGetFolderProperty)) return answers::error();
+                       const auto kind = currentFolderKind();
+                       if (!kind) return answers::error();
+                       return withAdapter(*kind, [&](auto access) -> std::optional<std::string> {
+                           using Slot = typename decltype(access)::Slot;
+                           auto property =
+                               Slot::folderProperty(access.adapter, *m_objCurrentFolder_, propName);
+                           if (answers::isError(property)) copyError(*access.adapter.lastError());
+                           return property;
+                       });
+                   });
 }
 
 bool BVFuncs::clearDeletedRecords() {
@@ -262,24 +209,12 @@ bool BVFuncs::clearDeletedRecords() {
         if (!hasCurrentFolder(label::kClearDeletedRecords)) return false;
         const auto kind = currentFolderKind();
         if (!kind) return false;
-        if (clearDeletedRecordsOf(*kind)) return true;
-        copyError(*adapter(*kind).lastError());
-        return false;
+        return withAdapter(*kind, [&](auto access) {
+            if (access.adapter.clearDeletedRecords()) return true;
+            copyError(*access.adapter.lastError());
+            return false;
+        });
     });
-}
-
-bool BVFuncs::clearDeletedRecordsOf(ServiceKind kind) {
-    switch (kind) {
-        case ServiceKind::Calendar:
-            return calHandler_->clearDeletedRecords();
-        case ServiceKind::Mail:
-            return mailHandler_->clearDeletedRecords();
-        case ServiceKind::Contact:
-            return cntctHandler_->clearDeletedRecords();
-        case ServiceKind::Task:
-            return taskHandler_->clearDeletedRecords();
-    }
-    return false;
 }
 
 bool BVFuncs::newFolder(const std::string& name) {
@@ -289,31 +224,15 @@ bool BVFuncs::newFolder(const std::string& name) {
         if (!hasCurrentFolder(label::kNewFolder)) return false;
         const auto kind = currentFolderKind();
         if (!kind) return false;
-        if (newFolderUnderCurrent(*kind, name)) return true;
-        copyError(*adapter(*kind).lastError());
-        return false;
+        // The new folder does not become current; the adapter keeps the
+        // current one as its parent.
+        return withAdapter(*kind, [&](auto access) {
+            using Slot = typename decltype(access)::Slot;
+            if (Slot::newFolder(access.adapter, *m_objCurrentFolder_, name)) return true;
+            copyError(*access.adapter.lastError());
+            return false;
+        });
     });
-}
-
-// The new folder does not become current; the adapter keeps the current one
-// as its parent.
-bool BVFuncs::newFolderUnderCurrent(ServiceKind kind, const std::string& name) {
-    const Folder& folder = *m_objCurrentFolder_;
-    switch (kind) {
-        case ServiceKind::Calendar:
-            if (m_bOpenedCalendar_) {
-                return calHandler_->newCalFolder(objectAs<rest::calendar::Calendar>(folder), name);
-            }
-            return calHandler_->newFolder(objectAs<rest::calendar::CalendarListEntry>(folder),
-                                          name);
-        case ServiceKind::Mail:
-            return mailHandler_->newFolder(objectAs<rest::gmail::Label>(folder), name);
-        case ServiceKind::Contact:
-            return cntctHandler_->newFolder(objectAs<rest::people::ContactGroup>(folder), name);
-        case ServiceKind::Task:
-            return taskHandler_->newFolder(objectAs<rest::tasks::TaskList>(folder), name);
-    }
-    return false;
 }
 
 }  // namespace brisvane

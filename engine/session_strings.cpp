@@ -80,7 +80,10 @@ std::optional<std::string> generatePersistenceString(const std::optional<std::st
 
 std::variant<SessionContent, PlatformError> readSessionText(
     const std::optional<std::string>& decoded) {
-    if (!decoded) return jsonReadError("The session string is not Base64 text of UTF-8 bytes.");
+    if (!decoded) {
+        return PlatformError{"The session string is not Base64 text of UTF-8 bytes.",
+                             kJsonReadError, std::nullopt};
+    }
     if (decoded->find(kMacSessionSource) != std::string::npos) {
         return SessionContent{true, removingEvery(*decoded, kMacSessionPrefix)};
     }

@@ -40,7 +40,7 @@ int64_t numberArgument(const FMX_DataVectObj* args, uint32_t position) {
 }
 
 std::string answerFromYesNo(bool yes) {
-    return yes ? "0" : std::string(kErrorResult);
+    return std::string(yes ? answers::kSuccess : kErrorResult);
 }
 
 std::string answerFromText(const std::optional<std::string>& text) {

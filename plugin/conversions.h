@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/answers.h"
 #include "fmx/fmplugin.h"
 
 namespace brisvane::plugin {
 
-inline constexpr std::string_view kErrorResult = "!!ERROR!!";
+inline constexpr std::string_view kErrorResult = answers::kError;
 
 uint32_t argumentCount(const FMX_DataVectObj* args);
 bool argumentCountWithin(const FMX_DataVectObj* args, uint32_t minimum, uint32_t maximum);

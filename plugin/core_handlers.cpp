@@ -67,7 +67,7 @@ int16_t ZORV_LogSet(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj* args,
         const bool on = text::boolValue(textArgument(args, 0).value_or(""));
         if (on && !m_pl) m_pl = loggerForEdition(currentEdition());
         if (!on) m_pl.reset();  // the logger writes its end banner as it goes
-        returnStringResult("0", result);
+        returnStringResult(answers::kSuccess, result);
     });
 }
 
@@ -79,7 +79,7 @@ int16_t ZORV_LogClear(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj*,
             return;
         }
         m_pl->ClearLog();
-        returnStringResult("0", result);
+        returnStringResult(answers::kSuccess, result);
     });
 }
 

@@ -70,6 +70,7 @@ void externCallProc(FMX_ExternCallPtr pb, const editions::Edition& edition,
 void PluginInit() {
     systemlog::syslogLine("About to init BVFuncs");
     m_objFuncs = BVFuncs::init();
+    m_objFuncs->useRequestForm(currentEdition().requestForm);
     systemlog::syslogLine("Got to this point!");
     // A logger left on by an earlier initialise is ended, not leaked.
     m_pl.reset();

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "editions/edition.h"
+#include "common/edition.h"
 #include "fmx/fmplugin.h"
 #include "plugin/strings_table.h"
 

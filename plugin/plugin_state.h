@@ -4,10 +4,10 @@
 #include <memory>
 #include <span>
 
-#include "editions/edition.h"
+#include "common/edition.h"
+#include "common/plugin_logger.h"
 #include "engine/bv_funcs.h"
 #include "fmx/fmplugin.h"
-#include "plugin/plugin_logger.h"
 #include "plugin/strings_table.h"
 
 namespace brisvane::plugin {

@@ -1,6 +1,7 @@
 // What the engine pushes into every service adapter and reads back from it:
 // the REST service object, the access-token text, the adapter's error record
 // and the refresh-needed flag of the server edition's synchronous requests.
+// Every adapter sends its requests through runQuery, the transport seam.
 #pragma once
 
 #include <memory>
@@ -8,8 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "common/bv_error.h"
 #include "platform/rest/service.h"
-#include "plugin/bv_error.h"
+#include "services/request_runner.h"
 
 namespace brisvane {
 
@@ -27,12 +29,27 @@ public:
     bool refreshNeeded() const { return refreshNeeded_; }
     void setRefreshNeeded(bool needed) { refreshNeeded_ = needed; }
 
+    void setRequestRunner(std::shared_ptr<RequestRunner> runner) { runner_ = std::move(runner); }
+
 protected:
     void setServiceObject(std::shared_ptr<rest::Service> service) { service_ = std::move(service); }
+
+    // Runs the query on the service through the edition's runner; a failure
+    // becomes the adapter's error record. A time-out sets nothing: the
+    // caller answers its empty value with a clear record.
+    template <class Result>
+    rest::Outcome<Result> runQuery(const rest::TypedQuery<Result>& query,
+                                   const RunOptions& options = {}) {
+        rest::Outcome<Result> outcome =
+            runner_->run(*service_, query, options).template as<Result>();
+        if (outcome.isFailed()) lastError_->setErrorWithNSError(*outcome.error());
+        return outcome;
+    }
 
 private:
     std::shared_ptr<BVError> lastError_ = BVError::init();
     std::shared_ptr<rest::Service> service_;
+    std::shared_ptr<RequestRunner> runner_ = awaitedRunner();
     std::optional<std::string> accessTokenString_ = std::string();
     bool refreshNeeded_ = false;
 };

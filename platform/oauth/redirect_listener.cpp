@@ -26,10 +26,13 @@ constexpr const char* kRefusedPage =
     "<p>It does not belong to the sign-in in progress, or that sign-in is already "
     "finished.</p></body></html>\n";
 
-constexpr const char* kOwnSuccessPage =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Brisvane</title></head>"
-    "<body><h1>You may close this window</h1>"
-    "<p>Return to FileMaker to continue.</p></body></html>\n";
+std::string ownSuccessPage(const std::string& returnHint) {
+    std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Brisvane</title></head>"
+        "<body><h1>You may close this window</h1>";
+    if (!returnHint.empty()) page += "<p>" + returnHint + "</p>";
+    return page + "</body></html>\n";
+}
 
 // Numeric loopback addresses only: a name would need a look-up.
 std::optional<std::string> urlHostFor(const std::string& host) {
@@ -75,8 +78,10 @@ std::optional<std::string> nonEmptyParam(const httplib::Request& request, const 
 }  // namespace
 
 RedirectListener::RedirectListener(std::optional<std::string> successPage,
-                                   std::vector<std::string> hosts)
-    : successPage_(std::move(successPage)), hosts_(std::move(hosts)) {}
+                                   std::vector<std::string> hosts, std::string returnHint)
+    : successPage_(std::move(successPage)),
+      returnHint_(std::move(returnHint)),
+      hosts_(std::move(hosts)) {}
 
 RedirectListener::~RedirectListener() {
     stop();
@@ -198,7 +203,7 @@ void RedirectListener::serveRedirect(const httplib::Request& request, httplib::R
 
 void RedirectListener::serveSuccessPage(httplib::Response& response) const {
     noStore(response);
-    response.set_content(kOwnSuccessPage, "text/html; charset=utf-8");
+    response.set_content(ownSuccessPage(returnHint_), "text/html; charset=utf-8");
 }
 
 }  // namespace brisvane::oauth

@@ -47,9 +47,12 @@ public:
     static constexpr const char* kOwnSuccessPath = "/signed-in";
 
     // `successPage`: the https page the browser is sent on to, or none for the
-    // listener's own page. `hosts`: the loopback addresses tried in turn.
+    // listener's own page, which shows `returnHint` (where to go on, in the
+    // caller's words) under its heading. `hosts`: the loopback addresses
+    // tried in turn.
     explicit RedirectListener(std::optional<std::string> successPage,
-                              std::vector<std::string> hosts = {"127.0.0.1", "::1"});
+                              std::vector<std::string> hosts = {"127.0.0.1", "::1"},
+                              std::string returnHint = "");
     ~RedirectListener();
     RedirectListener(const RedirectListener&) = delete;
     RedirectListener& operator=(const RedirectListener&) = delete;
@@ -90,6 +93,7 @@ private:
     void cancelAwaitedLocked();
 
     const std::optional<std::string> successPage_;
+    const std::string returnHint_;
     const std::vector<std::string> hosts_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -81,6 +81,8 @@ TypedQuery<Message> messagesModify(const std::string& userId, const std::string&
     auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages/{id}/modify", userId);
     query.setPathParameter("id", id);
     query.setBody(request);
+    // Adding or removing the same labels twice leaves the same message.
+    query.setRepeatable(true);
     return query;
 }
 

@@ -21,8 +21,13 @@ using Parameters = std::vector<std::pair<std::string, std::string>>;
 
 class Query {
 public:
+    // A read may be repeated after a failure that left no answer; any other
+    // method may not until its builder says so (a label change may, a send
+    // may not: the first attempt may have reached the service).
     Query(std::string method, std::string pathTemplate)
-        : method_(std::move(method)), pathTemplate_(std::move(pathTemplate)) {}
+        : method_(std::move(method)),
+          pathTemplate_(std::move(pathTemplate)),
+          repeatable_(method_ == "GET") {}
 
     const std::string& method() const { return method_; }
     const std::string& pathTemplate() const { return pathTemplate_; }
@@ -58,6 +63,11 @@ public:
     void setItemsKey(std::string key) { itemsKey_ = std::move(key); }
     const std::string& itemsKey() const { return itemsKey_; }
 
+    // Whether the request may be sent again after a failure that left no
+    // answer, or a server error: only when doing it twice does no harm.
+    bool repeatable() const { return repeatable_; }
+    void setRepeatable(bool on) { repeatable_ = on; }
+
     // A name for the query in diagnostics; never sent.
     void setLoggingName(std::string name) { loggingName_ = std::move(name); }
     const std::string& loggingName() const { return loggingName_; }
@@ -71,6 +81,7 @@ private:
     http::Headers headers_;
     std::string itemsKey_;
     std::string loggingName_;
+    bool repeatable_;
 };
 
 template <class Result>

@@ -53,9 +53,9 @@ private:
     }
 
     void onReply(http::Reply reply) {
-        const std::string& method = query_.method();
+        const bool repeatable = query_.repeatable();
         if (reply.failure) {
-            if (settings_.retry && isRetryableFailure(*reply.failure, method) &&
+            if (settings_.retry && isRetryableFailure(*reply.failure, repeatable) &&
                 retryAfter(backoff())) {
                 return;
             }
@@ -67,7 +67,7 @@ private:
             onBody(response.body);
             return;
         }
-        if (settings_.retry && isRetryableStatus(response.status, method) &&
+        if (settings_.retry && isRetryableStatus(response.status, repeatable) &&
             retryAfter(delayAsked(response))) {
             return;
         }

@@ -44,14 +44,14 @@ RandomSource defaultRandomSource() {
     };
 }
 
-bool isRetryableStatus(long status, std::string_view method) {
+bool isRetryableStatus(long status, bool repeatable) {
     if (status == 429) return true;
     const bool serverError = status == 500 || status == 502 || status == 503 || status == 504;
-    return serverError && method != "POST";
+    return serverError && repeatable;
 }
 
-bool isRetryableFailure(const PlatformError& failure, std::string_view method) {
-    return method != "POST" && http::isTransientFailure(failure.code);
+bool isRetryableFailure(const PlatformError& failure, bool repeatable) {
+    return repeatable && http::isTransientFailure(failure.code);
 }
 
 std::chrono::milliseconds backoffDelay(const RetryPolicy& policy, int retryIndex, double random) {

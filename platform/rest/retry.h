@@ -1,8 +1,9 @@
 // When a failed request is sent again, and after how long. Google asks
 // clients to retry 429 and 5xx answers with exponential backoff and jitter,
-// honouring Retry-After. A POST is sent again only after 429, which says the
-// request was not processed: re-sending a message send or an insert after a
-// 500 could duplicate it. Time and chance are injectable so tests never sleep.
+// honouring Retry-After. A request that may not be repeated (a send, an
+// insert) is sent again only after 429, which says it was not processed:
+// re-sending it after a 500 could duplicate it. Time and chance are injectable so tests never
+// sleep.
 #pragma once
 
 #include <chrono>
@@ -39,11 +40,13 @@ std::shared_ptr<Clock> runLoopClock();
 using RandomSource = std::function<double()>;
 RandomSource defaultRandomSource();
 
-// 429 for any method; 500, 502, 503 and 504 for any method but POST.
-bool isRetryableStatus(long status, std::string_view method);
+// 429 for any request (the service did not process it); 500, 502, 503 and
+// 504 only for a request that may be repeated.
+bool isRetryableStatus(long status, bool repeatable);
 
-// A transport failure (no answer came back) worth another attempt; never for POST.
-bool isRetryableFailure(const PlatformError& failure, std::string_view method);
+// A transport failure (no answer came back) worth another attempt, for a
+// request that may be repeated only.
+bool isRetryableFailure(const PlatformError& failure, bool repeatable);
 
 // The wait before retry number `retryIndex` (0 for the first): initialDelay
 // doubled for each retry made, capped at maxDelay, then jittered into its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/answers.h"
 #include "platform/text/base64.h"
 #include "platform/text/objc.h"
 #include "platform/text/utf.h"
@@ -11,15 +12,12 @@ namespace brisvane {
 
 namespace {
 
-constexpr char kNoService[] = "Google service handler is invalid or system not authenticated.";
-constexpr int32_t kNoServiceCode = -16003;
 constexpr char kNoUserID[] = "No User ID specified.";
 constexpr int32_t kNoUserIDCode = -16008;
 constexpr char kInvalidProperty[] = "Invalid folder property name specified.";
 constexpr int32_t kInvalidPropertyCode = -16008;
 constexpr char kNoCurrentLabel[] = "No current label folder in memory.";
 constexpr int32_t kNoCurrentLabelCode = -400;
-constexpr char kErrorText[] = "!!ERROR!!";
 
 using Label = rest::gmail::Label;
 using PropertyReader = std::optional<std::string> (*)(const Label&);
@@ -72,7 +70,8 @@ std::shared_ptr<BVMail> BVMail::init() {
 
 bool BVMail::hasService() {
     if (service()) return true;
-    lastError()->setErrorWithText(kNoService, kNoServiceCode, "");
+    lastError()->setErrorWithText(std::string(adapter_errors::kNoServiceMessage),
+                                  adapter_errors::kNoService, "");
     return false;
 }
 
@@ -85,7 +84,7 @@ bool BVMail::hasUserID() {
 std::optional<std::vector<BVMail::Label>> BVMail::getFolderList(const std::optional<std::string>&) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
-    const auto outcome = awaitQuery(rest::gmail::labelsList(userID_));
+    const auto outcome = runQuery(rest::gmail::labelsList(userID_));
     if (outcome.isFailed()) return std::nullopt;
     if (!outcome.result()) return std::vector<Label>{};
     return outcome.result()->labels();
@@ -94,12 +93,12 @@ std::optional<std::vector<BVMail::Label>> BVMail::getFolderList(const std::optio
 std::optional<std::string> BVMail::getFolderProperty(const Label& label,
                                                      std::string_view propName) {
     lastError()->clearError();
-    if (!hasService()) return kErrorText;
+    if (!hasService()) return answers::error();
     const PropertyReader reader = labelPropertyReader(text::lowercase(propName));
     if (!reader) {
         lastError()->setErrorWithText(kInvalidProperty, kInvalidPropertyCode,
                                       std::string(propName));
-        return kErrorText;
+        return answers::error();
     }
     return reader(label);
 }
@@ -107,7 +106,7 @@ std::optional<std::string> BVMail::getFolderProperty(const Label& label,
 std::optional<BVMail::Label> BVMail::openFolder(const std::string& labelId) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
-    const auto outcome = awaitQuery(rest::gmail::labelsGet(userID_, labelId));
+    const auto outcome = runQuery(rest::gmail::labelsGet(userID_, labelId));
     if (outcome.isFailed()) return std::nullopt;
     currentLabel_ = outcome.result();
     return currentLabel_;
@@ -119,7 +118,7 @@ bool BVMail::newFolder(const std::optional<Label>& parent, const std::string& na
     currentLabelParent_ = parent;
     Label label;
     label.setName(name);
-    const auto outcome = awaitQuery(rest::gmail::labelsCreate(userID_, label));
+    const auto outcome = runQuery(rest::gmail::labelsCreate(userID_, label));
     if (outcome.isFailed()) return false;
     currentLabel_ = outcome.result();
     return true;
@@ -137,11 +136,11 @@ std::optional<BVMail::Label> BVMail::getCurrentFolder() {
 bool BVMail::clearDeletedRecords() {
     lastError()->clearError();
     if (!canSendRequests()) return false;
-    const auto trash = awaitQuery(rest::gmail::labelsGet(userID_, "TRASH"));
+    const auto trash = runQuery(rest::gmail::labelsGet(userID_, "TRASH"));
     if (trash.isFailed()) return false;
     if (!trash.result() || !trash.result()->identifier()) return true;
 
-    const auto listed = awaitQuery(mail::messageListQuery(userID_, trash.result(), std::nullopt));
+    const auto listed = runQuery(mail::messageListQuery(userID_, trash.result(), std::nullopt));
     if (listed.isFailed()) return false;
     if (!listed.result()) return true;
     std::vector<std::string> ids;
@@ -152,14 +151,14 @@ bool BVMail::clearDeletedRecords() {
 
     mail::BatchDeleteMessagesRequest request;
     request.setIds(ids);
-    return !awaitQuery(mail::messagesBatchDelete(userID_, request)).isFailed();
+    return !runQuery(mail::messagesBatchDelete(userID_, request)).isFailed();
 }
 
 std::optional<std::vector<BVMail::Message>> BVMail::getRecordList(
     const std::optional<Label>& label, const std::optional<std::string>& filterToken) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
-    const auto outcome = awaitQuery(mail::messageListQuery(userID_, label, filterToken));
+    const auto outcome = runQuery(mail::messageListQuery(userID_, label, filterToken));
     if (outcome.isFailed()) return std::nullopt;
     if (!outcome.result()) return std::vector<Message>{};
     return outcome.result()->messages();
@@ -169,7 +168,7 @@ int64_t BVMail::getCount(const std::optional<Label>& label,
                          const std::optional<std::string>& filterToken) {
     lastError()->clearError();
     if (!canSendRequests()) return -1;
-    const auto outcome = awaitQuery(mail::messageListQuery(userID_, label, filterToken));
+    const auto outcome = runQuery(mail::messageListQuery(userID_, label, filterToken));
     if (outcome.isFailed() || outcome.isTimedOut()) return -1;
     if (!outcome.result()) return 0;
     return static_cast<int64_t>(outcome.result()->messages().size());

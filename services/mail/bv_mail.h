@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/plugin_logger.h"
 #include "platform/rest/gmail.h"
-#include "plugin/plugin_logger.h"
 #include "services/adapter_session.h"
 #include "services/mail/gmail_requests.h"
 #include "services/mail/qrv_mail_msg.h"
@@ -213,15 +213,6 @@ protected:
     bool hasService();
     bool hasUserID();
     bool canSendRequests() { return hasService() && hasUserID(); }
-
-    // The awaited query: the outcome of the request within the wait, with a
-    // failure's error copied into lastError.
-    template <class Result>
-    rest::Outcome<Result> awaitQuery(const rest::TypedQuery<Result>& query) {
-        rest::Outcome<Result> outcome = service()->await(query);
-        if (outcome.isFailed()) lastError()->setErrorWithNSError(*outcome.error());
-        return outcome;
-    }
 
 private:
     struct AttachmentChoice;

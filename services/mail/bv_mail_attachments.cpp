@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/answers.h"
 #include "platform/files/files.h"
 #include "platform/syslog/syslog.h"
 #include "platform/text/base64.h"
@@ -17,9 +18,6 @@ namespace {
 
 using systemlog::syslogLine;
 
-constexpr char kErrorText[] = "!!ERROR!!";
-constexpr char kIndexOutOfBounds[] = "Index out of bounds.";
-constexpr int32_t kIndexOutOfBoundsCode = -16007;
 constexpr char kNoContent[] = "ERROR: Path is not valid, cannot attach!";
 constexpr char kNoFileName[] = "ERROR: Attachment file name cannot be empty or nil, cannot attach!";
 // A larger file is refused as one that cannot be read: its Base64 copy and
@@ -85,7 +83,8 @@ struct BVMail::Download {
 BVMail::AttachmentChoice BVMail::chooseAttachment(int64_t index) {
     if (listAttachments_.empty()) return {};
     if (index < 0 || static_cast<uint64_t>(index) >= listAttachments_.size()) {
-        lastError()->setErrorWithText(kIndexOutOfBounds, kIndexOutOfBoundsCode, "");
+        lastError()->setErrorWithText(std::string(adapter_errors::kIndexOutOfBoundsMessage),
+                                      adapter_errors::kIndexOutOfBounds, "");
         return {nullptr, true};
     }
     return {&listAttachments_[static_cast<size_t>(index)], false};
@@ -97,8 +96,7 @@ BVMail::Download BVMail::downloadAttachment(const MailRecord& record, const Mess
     if (!attachmentId || attachmentId->empty()) return {};
     const std::optional<std::string> messageId = openedMessage(record).identifier();
     if (!messageId) throw std::invalid_argument("The opened message has no id.");
-    const auto outcome =
-        awaitQuery(mail::messagesAttachmentsGet(userID_, *messageId, *attachmentId));
+    const auto outcome = runQuery(mail::messagesAttachmentsGet(userID_, *messageId, *attachmentId));
     if (!outcome.result()) return {};  // failed (the error is kept) or unanswered
     const std::optional<std::string> data = outcome.result()->data();
     std::optional<std::string> bytes = data ? decodedAttachmentData(*data) : std::nullopt;
@@ -114,17 +112,17 @@ int64_t BVMail::getAttachmentCount(const MailRecord&) {
 
 std::optional<std::string> BVMail::getAttachmentName(const MailRecord&, int64_t index) {
     lastError()->clearError();
-    if (!hasService()) return kErrorText;
+    if (!hasService()) return answers::error();
     const AttachmentChoice chosen = chooseAttachment(index);
-    if (!chosen.entry) return chosen.outOfBounds ? kErrorText : "";
+    if (!chosen.entry) return std::string(chosen.outOfBounds ? answers::kError : "");
     return chosen.entry->filename();
 }
 
 std::optional<std::string> BVMail::getAttachmentContentID(const MailRecord&, int64_t index) {
     lastError()->clearError();
-    if (!hasService()) return kErrorText;
+    if (!hasService()) return answers::error();
     const AttachmentChoice chosen = chooseAttachment(index);
-    if (!chosen.entry) return chosen.outOfBounds ? kErrorText : "";
+    if (!chosen.entry) return std::string(chosen.outOfBounds ? answers::kError : "");
     const auto headers = chosen.entry->as<rest::gmail::MessagePart>().headers();
     return mail::getPayloadField("contentid",
                                  headers.value_or(std::vector<rest::gmail::MessagePartHeader>{}));

@@ -3,6 +3,8 @@
 // keeps it as a draft, with a copy of the text in the Documents folder.
 #include <utility>
 
+#include "common/answers.h"
+#include "common/traced_function.h"
 #include "platform/files/files.h"
 #include "platform/syslog/syslog.h"
 #include "platform/text/objc.h"
@@ -14,33 +16,11 @@ namespace {
 
 using systemlog::syslogLine;
 
-constexpr char kErrorText[] = "!!ERROR!!";
-constexpr char kInvalidFieldName[] = "Invalid field name specified.";
-constexpr int32_t kInvalidFieldNameCode = -16014;
 constexpr char kCopyFileName[] = "myfile.txt";
 
 void trace(PluginLogger* traceLog, std::string_view line) {
     if (traceLog) traceLog->WriteLine(line);
 }
-
-// Enters the trace on construction and leaves it on every way out, so the
-// nesting is back where it was whatever the answer.
-class TracedFunction {
-public:
-    TracedFunction(PluginLogger* traceLog, std::string_view name)
-        : traceLog_(traceLog), name_(name) {
-        if (traceLog_) traceLog_->EnteringFunction(name_);
-    }
-    ~TracedFunction() {
-        if (traceLog_) traceLog_->ExitingFunction(name_);
-    }
-    TracedFunction(const TracedFunction&) = delete;
-    TracedFunction& operator=(const TracedFunction&) = delete;
-
-private:
-    PluginLogger* traceLog_;
-    std::string_view name_;
-};
 
 using FieldWriter = void (*)(QRVMailMsg&, const std::string&);
 
@@ -143,7 +123,8 @@ bool BVMail::setMCOFieldData(QRVMailMsg& message, const std::string& name,
     if (!canSendRequests()) return false;
     const FieldWriter writer = newMailFieldWriter(text::lowercase(name));
     if (!writer) {
-        lastError()->setErrorWithText(kInvalidFieldName, kInvalidFieldNameCode, name);
+        lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
+                                      adapter_errors::kInvalidFieldName, name);
         return false;
     }
     writer(message, value.value_or(""));
@@ -157,7 +138,7 @@ std::optional<std::string> BVMail::saveMCORecord(const QRVMailMsg& message,
                                                  const std::optional<std::string>& optParams,
                                                  bool isNew) {
     lastError()->clearError();
-    if (!canSendRequests()) return kErrorText;
+    if (!canSendRequests()) return answers::error();
     WriteToFile(message.raw());
     Message composed;
     composed.setRaw(base64Encode(message.raw()));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/answers.h"
 #include "platform/text/objc.h"
 #include "services/mail/bv_mail.h"
 #include "services/mail/mail_body.h"
@@ -18,12 +19,6 @@ using rest::gmail::Message;
 using rest::gmail::MessagePart;
 using rest::gmail::MessagePartBody;
 using rest::gmail::MessagePartHeader;
-
-constexpr char kReadOnly[] = "This field is a read-only field.";
-constexpr int32_t kReadOnlyCode = -16013;
-constexpr char kInvalidField[] = "Invalid field name specified.";
-constexpr int32_t kInvalidFieldCode = -16014;
-constexpr char kErrorText[] = "!!ERROR!!";
 
 using FieldReader = std::optional<std::string> (*)(const Message&);
 using FieldWriter = void (*)(Message&, const std::string&);
@@ -205,14 +200,15 @@ bool appendHeader(Message& message, const std::string& key, const std::string& v
 
 std::optional<std::string> BVMail::getFieldData(const Message& message, const std::string& name) {
     lastError()->clearError();
-    if (!hasService()) return kErrorText;
+    if (!hasService()) return answers::error();
     const std::string key = text::lowercase(name);
     if (const FieldReader reader = readerFor(key)) return reader(message);
 
     const auto payload = message.payload();
     const auto headers = payload ? payload->headers() : std::nullopt;
     if (!headers) {
-        lastError()->setErrorWithText(kInvalidField, kInvalidFieldCode, name);
+        lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
+                                      adapter_errors::kInvalidFieldName, name);
         return "";
     }
     return mail::getPayloadField(name, *headers);
@@ -225,7 +221,8 @@ bool BVMail::setFieldData(Message& message, const std::string& name,
     const std::string key = text::lowercase(name);
     const std::string text = value.value_or("");
     if (isReadOnly(key)) {
-        lastError()->setErrorWithText(kReadOnly, kReadOnlyCode, name);
+        lastError()->setErrorWithText(std::string(adapter_errors::kReadOnlyFieldMessage),
+                                      adapter_errors::kReadOnlyField, name);
         return false;
     }
     if (key == "labelidstoremove") {
@@ -237,7 +234,8 @@ bool BVMail::setFieldData(Message& message, const std::string& name,
         return true;
     }
     if (appendHeader(message, key, text)) return true;
-    lastError()->setErrorWithText(kInvalidField, kInvalidFieldCode, name);
+    lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
+                                  adapter_errors::kInvalidFieldName, name);
     return false;
 }
 

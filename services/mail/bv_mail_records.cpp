@@ -38,7 +38,7 @@ std::vector<mail::MessagePart> attachmentPartsOf(
 std::optional<BVMail::Message> BVMail::openRecord(const std::string& messageId) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
-    const auto outcome = awaitQuery(rest::gmail::messagesGet(userID_, messageId));
+    const auto outcome = runQuery(rest::gmail::messagesGet(userID_, messageId));
     if (outcome.isFailed()) return std::nullopt;
     // An answer, or a time-out (no message): either way the open replaces
     // what the last one left.
@@ -51,7 +51,7 @@ std::optional<BVMail::Message> BVMail::openRecord(const std::string& messageId) 
 bool BVMail::recordExists(const std::string& messageId) {
     lastError()->clearError();
     if (!canSendRequests()) return false;
-    const auto outcome = awaitQuery(rest::gmail::messagesGet(userID_, messageId));
+    const auto outcome = runQuery(rest::gmail::messagesGet(userID_, messageId));
     return outcome.isAnswered();
 }
 

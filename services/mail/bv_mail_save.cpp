@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/answers.h"
 #include "platform/text/objc.h"
 #include "services/mail/bv_mail.h"
 
@@ -13,7 +14,6 @@ namespace {
 using rest::gmail::Message;
 using rest::gmail::ModifyMessageRequest;
 
-constexpr char kErrorText[] = "!!ERROR!!";
 constexpr std::string_view kDontSend = "dontsend";
 constexpr char kDraftLabel[] = "DRAFT";
 
@@ -72,11 +72,11 @@ std::optional<std::string> BVMail::saveRecord(const Message& message,
                                               const std::optional<std::string>& optParams,
                                               bool isNew) {
     lastError()->clearError();
-    if (!canSendRequests()) return kErrorText;
+    if (!canSendRequests()) return answers::error();
     const auto outcome =
-        awaitQuery(isNew ? newMessageQuery(userID(), message, keepsAsDraft(optParams))
-                         : labelChangesQuery(userID(), message, labelIdsToRemove()));
-    if (outcome.isFailed()) return kErrorText;
+        runQuery(isNew ? newMessageQuery(userID(), message, keepsAsDraft(optParams))
+                       : labelChangesQuery(userID(), message, labelIdsToRemove()));
+    if (outcome.isFailed()) return answers::error();
 
     std::optional<Message> saved = outcome.result();  // none after a time-out
     if (saved && !isNew) saved = withLabelsOf(message, *saved);

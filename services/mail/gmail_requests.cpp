@@ -26,6 +26,8 @@ rest::TypedQuery<rest::JsonObject> messagesBatchDelete(const std::string& userId
                                              "gmail/v1/users/{userId}/messages/batchDelete");
     query.setPathParameter("userId", userId);
     query.setBody(request);
+    // Deleting the same messages twice deletes nothing more.
+    query.setRepeatable(true);
     return query;
 }
 

@@ -243,7 +243,8 @@ TEST_F(SessionTest, FailedLoadLeavesAnEarlierSignInInForce) {
     const std::string notJson = "The session data could not be read as JSON.";
     const Case cases[] = {
         {"WIN form that is not JSON", winSession("{\"access_token\":"), notJson, 3840},
-        {"not Base64", "session_source=WIN&{}", notJson, 3840},
+        {"not Base64", "session_source=WIN&{}",
+         "The session string is not Base64 text of UTF-8 bytes.", 3840},
         {"WIN form without refresh_token", winSession(R"({"access_token":"a"})"), malformed,
          -16001},
         {"MAC form without refresh_token",

@@ -125,8 +125,8 @@ TEST(ReadSessionText, GivesNoPersistenceStringWithoutBothTokens) {
 TEST(ReadSessionText, ReportsTextThatIsNotJsonWithoutQuotingIt) {
     const std::optional<std::string> cases[] = {
         std::string("session_source=WIN&ya29.secret-access-token"),
-        std::string("{\"access_token\":\"ya29.secret-access-token\""), std::string(""),
-        std::nullopt,  // not Base64 of UTF-8 in the first place
+        std::string("{\"access_token\":\"ya29.secret-access-token\""),
+        std::string(""),
     };
     for (const auto& decoded : cases) {
         auto read = readSessionText(decoded);
@@ -137,6 +137,15 @@ TEST(ReadSessionText, ReportsTextThatIsNotJsonWithoutQuotingIt) {
         ASSERT_TRUE(error.details);
         EXPECT_THAT(*error.details, Not(HasSubstr("secret")));
     }
+}
+
+TEST(ReadSessionText, ReportsTextThatIsNotBase64InItsOwnWords) {
+    auto read = readSessionText(std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<PlatformError>(read));
+    const PlatformError& error = std::get<PlatformError>(read);
+    EXPECT_EQ(error.code, kJsonReadError);
+    EXPECT_EQ(error.description, "The session string is not Base64 text of UTF-8 bytes.");
+    EXPECT_EQ(error.details, std::nullopt);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(CursorErrorsTest, NewRecordWritesItsTraceWhileLoggingIsOn) {
          {{"ZORV_LoadSession", demoSession()}, {"ZORV_OpenFolder", "INBOX", "mail"}},
          {"FUNCTION ENTER: newRecord", "Checking if plugin is authenticated",
           "Checking if module had been specified", "Module specified, setting type",
-          "Creating new record", "Error!Invalid record type specified.",
+          "Creating new record", "Error!", "Invalid record type specified.",
           "FUNCTION EXIT: newRecord"}},
     };
     for (const Case& c : cases) {

@@ -27,9 +27,8 @@ constexpr const char* kSuccess = "Message: Success\r\nCode: 0";
 constexpr const char* kNotSignedIn =
     "Message: System not authenticated. Please authenticate with Google before proceeding."
     "\r\nCode: -16001\r\nExtended: SaveSession";
-constexpr const char* kNotJson =
-    "Message: The session data could not be read as JSON.\r\nCode: 3840\r\n"
-    "Extended: The session string is not Base64 text of UTF-8 bytes.";
+constexpr const char* kNotBase64 =
+    "Message: The session string is not Base64 text of UTF-8 bytes.\r\nCode: 3840";
 
 std::string winSession(const std::string& json, bool withPrefix = true) {
     return text::base64Encode((withPrefix ? "session_source=WIN&" : "") + json);
@@ -177,10 +176,10 @@ TEST_F(SessionFunctionTest, SessionStringForms) {
          "!!ERROR!!",
          "Message: Failed to load session. Is the persistence string malformed?\r\n"
          "Code: -16001\r\nExtended: loadSession"},
-        {"not Base64", "session_source=WIN&{}", "!!ERROR!!", kNotJson},
-        {"a blank inside", good.substr(0, 12) + " " + good.substr(12), "!!ERROR!!", kNotJson},
+        {"not Base64", "session_source=WIN&{}", "!!ERROR!!", kNotBase64},
+        {"a blank inside", good.substr(0, 12) + " " + good.substr(12), "!!ERROR!!", kNotBase64},
         {"a line break inside", good.substr(0, 12) + "\r\n" + good.substr(12), "!!ERROR!!",
-         kNotJson},
+         kNotBase64},
         {"empty", "", "!!ERROR!!",
          "Message: Session Data parameter cannot be empty.\r\nCode: -16008\r\n"
          "Extended: LoadSession"},

@@ -224,7 +224,7 @@ void PrintTo(const TrashStepCase& c, std::ostream* out) {
 const TrashStepCase kTrashStepCases[] = {
     {"LabelFails", "gmail.users.labels.get", false, 404, 0, 0},
     {"ListFails", kList, false, 403, 1, 0},
-    {"DeleteFails", kBatchDelete, false, 500, 2, 1},
+    {"DeleteFails", kBatchDelete, false, 400, 2, 1},
     {"LabelTimesOut", "gmail.users.labels.get", true, 0, 0, 0},
     {"ListTimesOut", kList, true, 0, 1, 0},
     {"DeleteTimesOut", kBatchDelete, true, 0, 2, 1},

@@ -1,4 +1,4 @@
-#include "plugin/bv_error.h"
+#include "common/bv_error.h"
 
 #include <gtest/gtest.h>
 

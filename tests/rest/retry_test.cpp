@@ -17,21 +17,30 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using testing::LoopbackServer;
 
-TEST(RetryDecisionTest, RetriesThrottlingForEveryMethodAndServerErrorsForAllButPost) {
+TEST(RetryDecisionTest, RetriesThrottlingAlwaysAndServerErrorsOnlyWhenRepeatable) {
     struct Case {
         long status;
-        std::string method;
+        bool repeatable;
         bool retried;
     };
     const std::vector<Case> cases = {
-        {429, "GET", true},  {429, "POST", true},   {500, "GET", true},   {500, "POST", false},
-        {502, "PUT", true},  {503, "DELETE", true}, {504, "PATCH", true}, {503, "POST", false},
-        {501, "GET", false}, {404, "GET", false},   {401, "GET", false},  {400, "POST", false},
+        {429, true, true},  {429, false, true}, {500, true, true},  {500, false, false},
+        {502, true, true},  {503, true, true},  {504, true, true},  {503, false, false},
+        {501, true, false}, {404, true, false}, {401, true, false}, {400, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rest::isRetryableStatus(c.status, c.method), c.retried)
-            << c.status << " " << c.method;
+        EXPECT_EQ(rest::isRetryableStatus(c.status, c.repeatable), c.retried)
+            << c.status << " " << c.repeatable;
     }
+}
+
+TEST(RetryDecisionTest, ARequestStatesWhetherItMayBeRepeated) {
+    EXPECT_TRUE(rest::Query("GET", "x").repeatable());
+    EXPECT_FALSE(rest::Query("POST", "x").repeatable()) << "a send or an insert";
+    rest::Query modify("POST", "x");
+    modify.setRepeatable(true);
+    EXPECT_TRUE(modify.repeatable()) << "a label change does no harm twice";
+    EXPECT_TRUE(rest::isRetryableFailure(PlatformError{"timed out", http::kTimedOut, ""}, true));
 }
 
 TEST(RetryDecisionTest, ReadsRetryAfterAsSecondsOrAnHttpDate) {
@@ -129,7 +138,7 @@ std::vector<RetryCase> retryCases() {
          500,
          {500ms, 1000ms}},
         {"the number of retries is bounded",
-         "DELETE",
+         "GET",
          {testing::reply(502, "{}")},
          quick,
          5,
@@ -162,6 +171,22 @@ TEST(RetryTest, RetriesWhatItShouldWaitingAsAskedWithinItsBounds) {
                 EXPECT_EQ(seen.body, R"({"raw":"UmF3"})") << "the same request again";
             }
         }
+    }
+}
+
+// A request other than a read is repeated after a server error only when
+// its builder marked it repeatable, as a label change is.
+TEST(RetryTest, RepeatsAMarkedPostAfterAServerErrorAndAnUnmarkedOneNot) {
+    for (const bool repeatable : {true, false}) {
+        SCOPED_TRACE(repeatable ? "marked" : "unmarked");
+        LoopbackServer server({testing::reply(503, "{}"), testing::reply(200, "{}")});
+        testing::ServiceAt at(server);
+        rest::Query query("POST", "gmail/v1/users/me/messages/m1/modify");
+        query.setBody(rest::Json{{"addLabelIds", {"STARRED"}}});
+        query.setRepeatable(repeatable);
+        const auto outcome = at.service->awaitJson(query);
+        EXPECT_EQ(outcome.isAnswered(), repeatable);
+        EXPECT_EQ(server.requestCount(), repeatable ? 2u : 1u);
     }
 }
 

@@ -7,6 +7,11 @@
 
 namespace brisvane::editions {
 
+// How the adapters wait for a service's answer. The server edition's
+// synchronous form joins here when it is built; until then both editions
+// await their requests on the run loop.
+enum class RequestForm { awaited };
+
 struct Edition {
     // Host application kinds the bundle serves (the call block's parameter 1
     // at initialise); any other host is refused.
@@ -22,6 +27,7 @@ struct Edition {
     std::string_view loggerName;
     std::string_view logSetPath;
     std::string_view defaultLogBase;
+    RequestForm requestForm = RequestForm::awaited;
 
     bool acceptsHostKind(uint8_t kind) const {
         return kind >= lowestHostKind && kind <= highestHostKind;

@@ -1,4 +1,4 @@
-#include "plugin/plugin_logger.h"
+#include "common/plugin_logger.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,48 @@
+// The texts every operation answers besides a value, and the codes and
+// messages the four service adapters share. Defined once here so the engine,
+// the adapters and the handlers cannot drift apart.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brisvane::answers {
+
+// A text operation's failure value.
+inline constexpr std::string_view kError = "!!ERROR!!";
+// A walk past the last folder or record, or over an empty list.
+inline constexpr std::string_view kEnd = "END";
+// A yes/no operation's yes, as the handlers answer it.
+inline constexpr std::string_view kSuccess = "0";
+
+inline std::optional<std::string> error() {
+    return std::string(kError);
+}
+inline std::optional<std::string> end() {
+    return std::string(kEnd);
+}
+inline bool isError(const std::optional<std::string>& answer) {
+    return answer == kError;
+}
+
+}  // namespace brisvane::answers
+
+namespace brisvane::adapter_errors {
+
+// An adapter called before sign-in, or after sign-out.
+inline constexpr int32_t kNoService = -16003;
+inline constexpr std::string_view kNoServiceMessage =
+    "Google service handler is invalid or system not authenticated.";
+
+inline constexpr int32_t kIndexOutOfBounds = -16007;
+inline constexpr std::string_view kIndexOutOfBoundsMessage = "Index out of bounds.";
+
+inline constexpr int32_t kReadOnlyField = -16013;
+inline constexpr std::string_view kReadOnlyFieldMessage = "This field is a read-only field.";
+
+inline constexpr int32_t kInvalidFieldName = -16014;
+inline constexpr std::string_view kInvalidFieldNameMessage = "Invalid field name specified.";
+
+}  // namespace brisvane::adapter_errors

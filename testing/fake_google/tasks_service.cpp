@@ -133,11 +133,13 @@ ServiceResponse TasksService::answer(const ServiceRequest& request, const Json& 
 
 std::variant<size_t, ServiceResponse> TasksService::pageSizeOf(const ServiceRequest& request,
                                                                Paging own) const {
+    // The shared paging differs from its default (Gmail's) only when a test set
+    // one page size for every list.
     const Paging& shared = context_.paging;
     const bool testSized = shared.defaultPageSize != Paging{}.defaultPageSize ||
                            shared.maxPageSize != Paging{}.maxPageSize;
     const Paging& paging = testSized ? shared : own;
-    // 0 is the value a request without maxResults carries: the default.
+    // 0 is proto3's unset value: Google answers the default page.
     if (request.queryValue("maxResults") == "0")
         return std::min(paging.defaultPageSize, paging.maxPageSize);
     return pageSize(request, paging, "max_results");

@@ -13,6 +13,7 @@
 #include "testing/fake_google/gmail_service.h"
 #include "testing/fake_google/mime_codec.h"
 #include "testing/fake_google/route_table.h"
+#include "testing/fake_google/tasks_service.h"
 
 namespace brisvane::fake {
 namespace {
@@ -131,6 +132,8 @@ struct FakeGoogle::Impl {
     Mailbox mailbox{mutex};
     OAuthService oauth;
     GmailService gmail;
+    TasksStore tasksStore{mutex};
+    TasksService tasks;
     RouteTable routes;
     FaultPlan faults;
     std::vector<RecordedRequest> log;
@@ -149,10 +152,13 @@ FakeGoogle::Impl::Impl(Options givenOptions)
     : options(givenOptions),
       oauth(mutex, [this] { waitForStop(); }),
       gmail(mailbox,
+            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
+      tasks(tasksStore,
             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
     if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
     oauth.addRoutes(routes);
     gmail.addRoutes(routes);
+    tasks.addRoutes(routes);
 }
 
 void FakeGoogle::Impl::start() {
@@ -326,6 +332,10 @@ Mailbox& FakeGoogle::gmail() {
 
 OAuthService& FakeGoogle::oauth() {
     return impl_->oauth;
+}
+
+TasksStore& FakeGoogle::tasks() {
+    return impl_->tasksStore;
 }
 
 void FakeGoogle::setPageSize(size_t size) {

@@ -19,6 +19,7 @@
 #include "testing/fake_google/mailbox.h"
 #include "testing/fake_google/oauth_service.h"
 #include "testing/fake_google/service_exchange.h"
+#include "testing/fake_google/tasks_store.h"
 
 namespace brisvane::fake {
 
@@ -70,6 +71,7 @@ public:
 
     Mailbox& gmail();
     OAuthService& oauth();
+    TasksStore& tasks();
 
     // Every list answers pages of at most this many items; also the size of a page
     // when the request names no maxResults.

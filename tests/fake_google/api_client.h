@@ -46,6 +46,9 @@ public:
     Reply postText(const std::string& target, const std::string& body, const std::string& type) {
         return reply(client_.Post(target, body, type));
     }
+    Reply put(const std::string& target, const nlohmann::json& body) {
+        return reply(client_.Put(target, body.dump(), "application/json"));
+    }
     Reply del(const std::string& target) { return reply(client_.Delete(target)); }
     Reply postForm(const std::string& target, const std::string& form,
                    const httplib::Headers& headers = {}) {

@@ -12,6 +12,7 @@
 #include "testing/fake_google/connection_drop.h"
 #include "testing/fake_google/gmail_service.h"
 #include "testing/fake_google/mime_codec.h"
+#include "testing/fake_google/people_service.h"
 #include "testing/fake_google/route_table.h"
 
 namespace brisvane::fake {
@@ -131,6 +132,8 @@ struct FakeGoogle::Impl {
     Mailbox mailbox{mutex};
     OAuthService oauth;
     GmailService gmail;
+    AddressBook addressBook{mutex};
+    PeopleService people;
     RouteTable routes;
     FaultPlan faults;
     std::vector<RecordedRequest> log;
@@ -149,10 +152,13 @@ FakeGoogle::Impl::Impl(Options givenOptions)
     : options(givenOptions),
       oauth(mutex, [this] { waitForStop(); }),
       gmail(mailbox,
-            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
+            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
+      people(addressBook,
+             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
     if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
     oauth.addRoutes(routes);
     gmail.addRoutes(routes);
+    people.addRoutes(routes);
 }
 
 void FakeGoogle::Impl::start() {
@@ -326,6 +332,10 @@ Mailbox& FakeGoogle::gmail() {
 
 OAuthService& FakeGoogle::oauth() {
     return impl_->oauth;
+}
+
+AddressBook& FakeGoogle::people() {
+    return impl_->addressBook;
 }
 
 void FakeGoogle::setPageSize(size_t size) {

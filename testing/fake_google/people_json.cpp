@@ -89,8 +89,7 @@ Json completedEntry(const Json& stored, const std::string& field, bool primary,
     }
     if (isOneOf(field, kTypedFields) && stored.contains("type") && stored["type"].is_string())
         entry["formattedType"] = formattedType(stored["type"].get<std::string>());
-    if (field == "imClients" && stored.contains("protocol") && stored["protocol"].is_string() &&
-        !stored.contains("formattedProtocol")) {
+    if (field == "imClients" && stored.contains("protocol") && stored["protocol"].is_string()) {
         entry["formattedProtocol"] = formattedProtocol(stored["protocol"].get<std::string>());
     }
     return entry;
@@ -177,6 +176,16 @@ void completePhone(Json& phone) {
         if (std::isdigit(static_cast<unsigned char>(c))) canonical += c;
     }
     if (canonical.size() > 1) phone["canonicalForm"] = canonical;
+}
+
+// Output-only members a client may send back from a read; Google derives them anew.
+void dropDerived(Json& entry, const std::string& field) {
+    for (const char* member : {"formattedType", "canonicalForm", "formattedProtocol"})
+        entry.erase(member);
+    if (field == "names") {
+        entry.erase("displayName");
+        entry.erase("displayNameLastFirst");
+    }
 }
 
 // The output-only metadata goes; the one writable flag is kept under a mark of our own.
@@ -329,6 +338,7 @@ void completeWrittenFields(Json& fields) {
         for (Json& entry : list) {
             if (!entry.is_object()) continue;
             keepSourcePrimary(entry);
+            dropDerived(entry, field);
             if (field == "names") completeName(entry);
             if (field == "addresses") completeAddress(entry);
             if (field == "phoneNumbers") completePhone(entry);

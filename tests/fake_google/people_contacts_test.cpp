@@ -268,6 +268,24 @@ TEST_F(PeopleUpdateTest, OnlyTheMaskedFieldsAreReplacedAndTheEtagMoves) {
     EXPECT_TRUE(answer.contains("memberships"));
 }
 
+// A client writes back the person it read, derived members and all: Google
+// derives them again from what changed.
+TEST_F(PeopleUpdateTest, APersonReadAndWrittenBackHasItsDerivedMembersRedone) {
+    Json person = getPerson(ann_, "names,emailAddresses,phoneNumbers,metadata").json();
+    ASSERT_EQ(person["emailAddresses"][0]["formattedType"], "Work");
+    person["names"][0]["givenName"] = "Anna";
+    person["emailAddresses"][0]["type"] = "home";
+    person["phoneNumbers"][0]["value"] = "+44 20 7946 0958";
+    const Reply reply = update("names,emailAddresses,phoneNumbers", person);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const Json written = reply.json();
+    EXPECT_EQ(written["names"][0]["displayName"], "Anna Smith");
+    EXPECT_EQ(written["names"][0]["unstructuredName"], "Anna Smith");
+    EXPECT_EQ(written["emailAddresses"][0]["formattedType"], "Home");
+    EXPECT_EQ(written["phoneNumbers"][0]["canonicalForm"], "+442079460958");
+    EXPECT_EQ(written["names"][0]["metadata"]["source"]["type"], "CONTACT");
+}
+
 TEST_F(PeopleUpdateTest, AStaleOrMissingEtagIsRefusedAndNothingChanges) {
     const Json names = {{"names", {{{"givenName", "Anna"}}}}};
     Json stale = names;

@@ -49,8 +49,10 @@ public:
     explicit AddressBook(std::recursive_mutex& mutex);
 
     // For tests and the demo. A new contact as createContact makes it: in
-    // myContacts and in the groups named (by resource name or a user group's
-    // name); answers its resource name.
+    // myContacts and in the groups named (by resource name or by name; throws
+    // std::invalid_argument for a group that does not exist); answers its
+    // resource name. Any readable field may be given, output-only ones (photos,
+    // coverPhotos, ageRanges, skills) too.
     std::string add(nlohmann::ordered_json person, const std::vector<std::string>& groups = {});
     // The person as people.get answers it with every readable field.
     std::optional<nlohmann::ordered_json> person(std::string_view resourceName) const;

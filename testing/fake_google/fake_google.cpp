@@ -12,6 +12,7 @@
 #include "testing/fake_google/connection_drop.h"
 #include "testing/fake_google/gmail_service.h"
 #include "testing/fake_google/mime_codec.h"
+#include "testing/fake_google/people_service.h"
 #include "testing/fake_google/route_table.h"
 #include "testing/fake_google/tasks_service.h"
 
@@ -134,6 +135,8 @@ struct FakeGoogle::Impl {
     GmailService gmail;
     TasksStore tasksStore{mutex};
     TasksService tasks;
+    AddressBook addressBook{mutex};
+    PeopleService people;
     RouteTable routes;
     FaultPlan faults;
     std::vector<RecordedRequest> log;
@@ -154,11 +157,14 @@ FakeGoogle::Impl::Impl(Options givenOptions)
       gmail(mailbox,
             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
       tasks(tasksStore,
-            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
+            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
+      people(addressBook,
+             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
     if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
     oauth.addRoutes(routes);
     gmail.addRoutes(routes);
     tasks.addRoutes(routes);
+    people.addRoutes(routes);
 }
 
 void FakeGoogle::Impl::start() {
@@ -336,6 +342,10 @@ OAuthService& FakeGoogle::oauth() {
 
 TasksStore& FakeGoogle::tasks() {
     return impl_->tasksStore;
+}
+
+AddressBook& FakeGoogle::people() {
+    return impl_->addressBook;
 }
 
 void FakeGoogle::setPageSize(size_t size) {

@@ -18,6 +18,7 @@
 #include "testing/fake_google/fault.h"
 #include "testing/fake_google/mailbox.h"
 #include "testing/fake_google/oauth_service.h"
+#include "testing/fake_google/people_store.h"
 #include "testing/fake_google/service_exchange.h"
 #include "testing/fake_google/tasks_store.h"
 
@@ -72,6 +73,7 @@ public:
     Mailbox& gmail();
     OAuthService& oauth();
     TasksStore& tasks();
+    AddressBook& people();
 
     // Every list answers pages of at most this many items; also the size of a page
     // when the request names no maxResults.

@@ -10,6 +10,7 @@
 
 #include "testing/fake_google/demo_mailbox.h"
 #include "testing/fake_google/demo_tasks.h"
+#include "testing/fake_google/demo_people.h"
 #include "testing/fake_google/demo_tokens.h"
 #include "testing/fake_google/fake_google.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         brisvane::fake::FakeGoogle google(*options);
         brisvane::fake::loadDemoMailbox(google.gmail());
         brisvane::fake::loadDemoTasks(google.tasks());
+        brisvane::fake::loadDemoPeople(google.people());
         google.start();
         std::cout << "root: " << google.root() << "\n"
                   << "access token: " << brisvane::fake::kDemoAccessToken << "\n"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "testing/fake_google/api_facts.h"
+#include "testing/fake_google/calendar_service.h"
 #include "testing/fake_google/connection_drop.h"
 #include "testing/fake_google/gmail_service.h"
 #include "testing/fake_google/mime_codec.h"
@@ -131,6 +132,8 @@ struct FakeGoogle::Impl {
     Mailbox mailbox{mutex};
     OAuthService oauth;
     GmailService gmail;
+    CalendarStore calendarStore{mutex};
+    CalendarService calendar;
     RouteTable routes;
     FaultPlan faults;
     std::vector<RecordedRequest> log;
@@ -149,10 +152,14 @@ FakeGoogle::Impl::Impl(Options givenOptions)
     : options(givenOptions),
       oauth(mutex, [this] { waitForStop(); }),
       gmail(mailbox,
-            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
+            ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
+      calendar(calendarStore, ServiceContext{mutex, paging, [this](const std::string& v) {
+                                                 recordViolation(v);
+                                             }}) {
     if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
     oauth.addRoutes(routes);
     gmail.addRoutes(routes);
+    calendar.addRoutes(routes);
 }
 
 void FakeGoogle::Impl::start() {
@@ -322,6 +329,10 @@ uint16_t FakeGoogle::port() const {
 
 Mailbox& FakeGoogle::gmail() {
     return impl_->mailbox;
+}
+
+CalendarStore& FakeGoogle::calendar() {
+    return impl_->calendarStore;
 }
 
 OAuthService& FakeGoogle::oauth() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "testing/fake_google/demo_calendar.h"
 #include "testing/fake_google/demo_mailbox.h"
 #include "testing/fake_google/demo_tokens.h"
 #include "testing/fake_google/fake_google.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     try {
         brisvane::fake::FakeGoogle google(*options);
         brisvane::fake::loadDemoMailbox(google.gmail());
+        brisvane::fake::loadDemoCalendar(google.calendar());
         google.start();
         std::cout << "root: " << google.root() << "\n"
                   << "access token: " << brisvane::fake::kDemoAccessToken << "\n"

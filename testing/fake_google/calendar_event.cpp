@@ -36,8 +36,6 @@ std::variant<int64_t, CalendarRefusal> instantOf(const nlohmann::json& body, con
                                                  const std::string& calendarZone) {
     const nlohmann::json& time = body[which];
     const std::string name = which;
-    if (hasText(time, "date") && hasText(time, "dateTime"))
-        return badRequest("Invalid " + name + " time.", "invalid");
     const bool zoned = hasText(time, "timeZone");
     const std::string zone = zoned ? time["timeZone"].get<std::string>() : calendarZone;
     if (zoned && !isKnownTimeZone(zone))
@@ -169,6 +167,10 @@ std::variant<EventSpan, CalendarRefusal> eventSpan(const nlohmann::json& body,
                                                    const std::string& calendarZone) {
     if (!namesTime(body, "end")) return badRequest("Missing end time.", "required");
     if (!namesTime(body, "start")) return badRequest("Missing start time.", "required");
+    for (const char* which : {"start", "end"}) {
+        if (hasText(body[which], "date") && hasText(body[which], "dateTime"))
+            return badRequest("Invalid " + std::string(which) + " time.", "invalid");
+    }
     if (hasText(body["start"], "date") != hasText(body["end"], "date")) {
         return badRequest("Start and end times must either both be date or both be dateTime.",
                           "invalid");

@@ -104,12 +104,13 @@ void CalendarService::addRoutes(RouteTable& routes) {
 RouteHandler CalendarService::answering(const char* methodId, Handler handler) {
     return [this, methodId, handler](const ServiceRequest& request) {
         std::lock_guard lock(context_.mutex);
-        std::optional<FieldSelection> fields = FieldSelection::parse("");
+        FieldSelection fields;  // keeps everything
         if (const std::optional<std::string> text = request.queryValue("fields")) {
-            fields = FieldSelection::parse(*text);
-            if (!fields) {
+            std::optional<FieldSelection> selection = FieldSelection::parse(*text);
+            if (!selection) {
                 return googleError(400, "Invalid field selection " + *text, "invalidParameter");
             }
+            fields = std::move(*selection);
         }
         if (auto calendar = request.pathParams.find("calendarId");
             calendar != request.pathParams.end()) {
@@ -118,7 +119,7 @@ RouteHandler CalendarService::answering(const char* methodId, Handler handler) {
         }
         Answer answer = (this->*handler)(request);
         if (auto* response = std::get_if<ServiceResponse>(&answer)) return *response;
-        return jsonResponse(request, fields->apply(std::get<Json>(answer)));
+        return jsonResponse(request, fields.apply(std::get<Json>(answer)));
     };
 }
 

@@ -175,14 +175,15 @@ std::string CalendarStore::newId() {
     return id;
 }
 
-std::string CalendarStore::addCalendar(NewCalendar given) {
+std::string CalendarStore::addCalendar(const std::string& summary, const std::string& timeZone,
+                                       const std::string& description, const std::string& id) {
     std::lock_guard lock(mutex_);
     StoredCalendar calendar;
-    calendar.id = given.id.empty() ? newId() + "@group.calendar.google.com" : std::move(given.id);
+    calendar.id = id.empty() ? newId() + "@group.calendar.google.com" : id;
     if (find(calendar.id)) throw std::invalid_argument("calendar " + calendar.id + " exists");
-    calendar.summary = std::move(given.summary);
-    calendar.description = std::move(given.description);
-    calendar.timeZone = std::move(given.timeZone);
+    calendar.summary = summary;
+    calendar.description = description;
+    calendar.timeZone = timeZone;
     calendar.etag = newEtag();
     calendar.colorId = kColors[calendars_.size() % std::size(kColors)].id;
     calendars_.push_back(calendar);
@@ -202,7 +203,7 @@ CalendarStore::Written<Json> CalendarStore::insertCalendar(const nlohmann::json&
     if (summary.empty()) return CalendarRefusal{400, "Missing title.", "required"};
     const std::string zone = body.value("timeZone", calendars_.front().timeZone);
     if (!isKnownTimeZone(zone)) return CalendarRefusal{400, "Invalid time zone.", "invalid"};
-    const std::string id = addCalendar({summary, zone, body.value("description", ""), ""});
+    const std::string id = addCalendar(summary, zone, body.value("description", ""));
     return calendarResource(*find(id));
 }
 

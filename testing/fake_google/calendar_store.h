@@ -36,14 +36,6 @@ struct StoredEvent {
     bool recurring() const { return resource.contains("recurrence"); }
 };
 
-// A secondary calendar for tests and the demo.
-struct NewCalendar {
-    std::string summary;
-    std::string timeZone = "UTC";
-    std::string description;
-    std::string id;  // "" for one Google would generate
-};
-
 struct StoredCalendar {
     std::string id;
     std::string summary;
@@ -74,8 +66,9 @@ public:
     // The id of a calendar named by its id or by "primary"; none for an unknown one.
     std::optional<std::string> resolve(std::string_view calendarId) const;
     // For tests and the demo: a new secondary calendar, also in the calendar list;
-    // answers its id.
-    std::string addCalendar(NewCalendar calendar);
+    // answers its id (one as Google generates unless `id` names one).
+    std::string addCalendar(const std::string& summary, const std::string& timeZone = "UTC",
+                            const std::string& description = "", const std::string& id = "");
     void setTimeZone(std::string_view calendarId, const std::string& timeZone);
     // calendars.insert: a calendar#calendar resource, also put in the calendar list.
     Written<Json> insertCalendar(const nlohmann::json& body);

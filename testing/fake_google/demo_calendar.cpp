@@ -18,8 +18,8 @@ void loadDemoCalendar(CalendarStore& store) {
         if (id == "primary") {
             store.setTimeZone(id, zone);
         } else {
-            id = store.addCalendar({calendar.at("summary").get<std::string>(), zone,
-                                    calendar.value("description", ""), id});
+            id = store.addCalendar(calendar.at("summary").get<std::string>(), zone,
+                                   calendar.value("description", ""), id);
         }
         for (const nlohmann::json& event : calendar.at("events")) store.addEvent(id, event);
     }

@@ -250,8 +250,14 @@ CalendarStore::Written<StoredEvent> CalendarStore::buildEvent(const StoredCalend
     auto resource = eventResource(body, identity);
     if (auto* refusal = std::get_if<CalendarRefusal>(&resource)) return *refusal;
     const EventSpan& times = std::get<EventSpan>(span);
-    return StoredEvent{std::move(std::get<Json>(resource)), times.startMillis, times.endMillis,
-                       now};
+    Json& stored = std::get<Json>(resource);
+    // Google answers a dateTime in the calendar's zone, whatever offset it was sent with.
+    for (const auto& [which, millis] :
+         {std::pair{"start", times.startMillis}, {"end", times.endMillis}}) {
+        if (stored[which].contains("dateTime"))
+            stored[which]["dateTime"] = formatZonedMillis(millis, calendar.timeZone);
+    }
+    return StoredEvent{std::move(stored), times.startMillis, times.endMillis, now};
 }
 
 CalendarStore::Written<Json> CalendarStore::insertEvent(std::string_view calendarId,

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "testing/fake_google/mail_date.h"
@@ -69,6 +70,38 @@ int fractionMillis(std::string_view text, size_t& at) {
     return millis;
 }
 
+// "2025-01-06T09:00:00" (with ".000" when asked) of a reading in milliseconds.
+std::string wallClockText(int64_t millis, bool withMillis) {
+    int64_t days = millis / kMillisPerDay;
+    int64_t rest = millis % kMillisPerDay;
+    if (rest < 0) {
+        rest += kMillisPerDay;
+        --days;
+    }
+    // Civil date of a day count (Howard Hinnant's algorithm).
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld",
+                  static_cast<long long>(year), static_cast<long long>(month),
+                  static_cast<long long>(day), static_cast<long long>(rest / 3600000),
+                  static_cast<long long>(rest / 60000 % 60),
+                  static_cast<long long>(rest / 1000 % 60));
+    std::string result = text;
+    if (withMillis) {
+        std::snprintf(text, sizeof text, ".%03lld", static_cast<long long>(rest % 1000));
+        result += text;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::optional<WallTime> parseDateTime(std::string_view text) {
@@ -120,29 +153,22 @@ int64_t zonedToUtcMillis(int64_t localMillis, const std::string& zone) {
 }
 
 std::string formatUtcMillis(int64_t millis) {
-    int64_t days = millis / kMillisPerDay;
-    int64_t rest = millis % kMillisPerDay;
-    if (rest < 0) {
-        rest += kMillisPerDay;
-        --days;
-    }
-    // Civil date of a day count (Howard Hinnant's algorithm).
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<long long>(year), static_cast<long long>(month),
-                  static_cast<long long>(day), static_cast<long long>(rest / 3600000),
-                  static_cast<long long>(rest / 60000 % 60),
-                  static_cast<long long>(rest / 1000 % 60), static_cast<long long>(rest % 1000));
-    return text;
+    return wallClockText(millis, true) + "Z";
+}
+
+std::string formatZonedMillis(int64_t millis, const std::string& zone) {
+    std::unique_ptr<icu::TimeZone> found(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t raw = 0;
+    int32_t dst = 0;
+    found->getOffset(static_cast<UDate>(millis), false, raw, dst, status);
+    const int32_t offsetMinutes = U_SUCCESS(status) ? (raw + dst) / 60000 : 0;
+    if (offsetMinutes == 0) return wallClockText(millis, false) + "Z";
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+',
+                  std::abs(offsetMinutes) / 60, std::abs(offsetMinutes) % 60);
+    return wallClockText(millis + offsetMinutes * 60000LL, false) + offset;
 }
 
 }  // namespace brisvane::fake

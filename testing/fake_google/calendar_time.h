@@ -28,5 +28,8 @@ int64_t zonedToUtcMillis(int64_t localMillis, const std::string& zone);
 
 // "2025-01-06T09:00:00.000Z", as Google writes created and updated.
 std::string formatUtcMillis(int64_t millis);
+// "2025-03-30T10:00:00+01:00" (or "...Z" where the zone is at UTC), as Google
+// writes an event's dateTime in the calendar's zone.
+std::string formatZonedMillis(int64_t millis, const std::string& zone);
 
 }  // namespace brisvane::fake

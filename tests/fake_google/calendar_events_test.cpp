@@ -47,7 +47,8 @@ TEST_F(CalendarEventsTest, InsertAnswersTheEventWithTheMembersGoogleSets) {
     EXPECT_EQ(event["iCalUID"], id + "@google.com");
     EXPECT_EQ(event["sequence"], 0);
     EXPECT_EQ(event["reminders"], Json::parse(R"({"useDefault":true})"));
-    EXPECT_EQ(event["start"], body["start"]);
+    EXPECT_EQ(event["start"], Json::parse(R"({"dateTime":"2025-01-08T11:00:00Z"})"))
+        << "written in the calendar's zone, UTC";
     EXPECT_FALSE(event.contains("recurrence")) << "empty arrays are left out";
     EXPECT_EQ(event["attendees"], Json::parse(R"([
         {"email":"ann@example.com","displayName":"Ann","responseStatus":"needsAction"},
@@ -64,6 +65,15 @@ TEST_F(CalendarEventsTest, AnEventOfASecondaryCalendarIsOrganizedByTheCalendar) 
     EXPECT_EQ(event["creator"]["email"], "me@example.com");
     EXPECT_EQ(api().get("/calendar/v3/calendars/" + work + "/events/" + id).json()["id"], id);
     EXPECT_EQ(api().get(eventPath(id)).status, 404) << "the event is not in the primary calendar";
+
+    // Timed events come back in the calendar's zone, summer time included.
+    const Json summer =
+        api()
+            .post("/calendar/v3/calendars/" + work + "/events",
+                  timedEvent("Call", "2025-07-01T08:00:00Z", "2025-07-01T09:30:00-01:00"))
+            .json();
+    EXPECT_EQ(summer["start"]["dateTime"], "2025-07-01T10:00:00+02:00");
+    EXPECT_EQ(summer["end"]["dateTime"], "2025-07-01T12:30:00+02:00");
 }
 
 TEST_F(CalendarEventsTest, InvalidEventsAreRefusedInGooglesWords) {

@@ -378,17 +378,39 @@ TEST_F(CalendarEventsTest, FieldsKeepOnlyTheMembersNamed) {
     EXPECT_EQ(broken.json()["error"]["message"], "Invalid field selection items(id");
 }
 
-TEST_F(CalendarEventsTest, SingleEventsOverARecurringEventIsReportedAsNotEmulated) {
+TEST_F(CalendarEventsTest, AnswersTheEmulatorCannotGiveFaithfullyAreReported) {
     Json daily = timedEvent("Stand-up", "2025-01-08T09:00:00Z", "2025-01-08T09:15:00Z");
     daily["start"]["timeZone"] = "UTC";
     daily["end"]["timeZone"] = "UTC";
     daily["recurrence"] = {"RRULE:FREQ=DAILY"};
     const std::string id = add(daily);
-    api().get(kPrimaryEvents + "?singleEvents=true");
-    EXPECT_THAT(google_.contractViolations(),
-                ElementsAre("calendar.events.list: singleEvents=true: the instances of " + id +
-                            " are not expanded"));
-    google_.clearContractViolations();
+    struct Case {
+        std::string target;
+        std::string violation;
+    };
+    const Case cases[] = {
+        {kPrimaryEvents + "?singleEvents=true",
+         "calendar.events.list: singleEvents=true: the instances of " + id + " are not expanded"},
+        {kPrimaryEvents + "?timeZone=Asia%2FTokyo",
+         "calendar.events.list: timeZone=Asia/Tokyo: answers in another zone than the "
+         "calendar's are not emulated"},
+        {eventPath(id) + "?maxAttendees=1", "calendar.events.get: maxAttendees is not emulated"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(api().get(c.target).status, 200) << c.target;
+        EXPECT_THAT(google_.contractViolations(), ElementsAre(c.violation)) << c.target;
+        google_.clearContractViolations();
+    }
+    EXPECT_EQ(api().get(kPrimaryEvents + "?timeZone=UTC&singleEvents=false").status, 200);
+    EXPECT_THAT(google_.contractViolations(), IsEmpty());
+}
+
+TEST_F(CalendarEventsTest, ASyncTokenAsksForAFullSync) {
+    const Reply reply = api().get(kPrimaryEvents + "?syncToken=CPDAlvWDx70CEPDAlvWDx70CGAU%3D");
+    EXPECT_EQ(reply.status, 410);
+    EXPECT_EQ(reply.json(),
+              calendarError(410, "Sync token is no longer valid, a full sync is required.",
+                            "fullSyncRequired", "UNKNOWN", "calendar"));
 }
 
 }  // namespace

@@ -16,25 +16,26 @@ CalendarRefusal badRequest(const std::string& message, const char* reason) {
     return CalendarRefusal{400, message, reason};
 }
 
-bool hasText(const nlohmann::json& object, const char* name) {
+bool hasText(const nlohmann::ordered_json& object, const char* name) {
     return object.contains(name) && object[name].is_string();
 }
 
 // A start or end that names a time: an object with a date or a dateTime.
-bool namesTime(const nlohmann::json& body, const char* which) {
+bool namesTime(const nlohmann::ordered_json& body, const char* which) {
     return body.contains(which) && body[which].is_object() &&
            (hasText(body[which], "date") || hasText(body[which], "dateTime"));
 }
 
-bool isRecurring(const nlohmann::json& body) {
+bool isRecurring(const nlohmann::ordered_json& body) {
     return body.contains("recurrence") && body["recurrence"].is_array() &&
            !body["recurrence"].empty();
 }
 
 // The instant of one start or end; `which` is "start" or "end".
-std::variant<int64_t, CalendarRefusal> instantOf(const nlohmann::json& body, const char* which,
+std::variant<int64_t, CalendarRefusal> instantOf(const nlohmann::ordered_json& body,
+                                                 const char* which,
                                                  const std::string& calendarZone) {
-    const nlohmann::json& time = body[which];
+    const nlohmann::ordered_json& time = body[which];
     const std::string name = which;
     const bool zoned = hasText(time, "timeZone");
     const std::string zone = zoned ? time["timeZone"].get<std::string>() : calendarZone;
@@ -114,18 +115,18 @@ Json serviceValue(const std::string& name, const EventIdentity& identity) {
     return identity.sequence;
 }
 
-std::variant<Json, CalendarRefusal> attendeeJson(const nlohmann::json& given,
+std::variant<Json, CalendarRefusal> attendeeJson(const nlohmann::ordered_json& given,
                                                  const EventIdentity& identity) {
     if (!given.is_object() || !hasText(given, "email") ||
         given["email"].get<std::string>().empty()) {
         return badRequest("Missing attendee email.", "required");
     }
-    const bool self = given["email"].get<std::string>() == identity.accountEmail;
+    const std::string email = given["email"].get<std::string>();
     Json attendee;
-    attendee["email"] = given["email"];
+    attendee["email"] = email;
     if (given.contains("displayName")) attendee["displayName"] = given["displayName"];
-    if (self) attendee["organizer"] = true;
-    if (self) attendee["self"] = true;
+    if (email == identity.organizer.value("email", "")) attendee["organizer"] = true;
+    if (email == identity.accountEmail) attendee["self"] = true;
     for (const char* name : {"resource", "optional"}) {
         if (given.contains(name)) attendee[name] = given[name];
     }
@@ -137,10 +138,10 @@ std::variant<Json, CalendarRefusal> attendeeJson(const nlohmann::json& given,
     return attendee;
 }
 
-std::variant<Json, CalendarRefusal> attendeesJson(const nlohmann::json& given,
+std::variant<Json, CalendarRefusal> attendeesJson(const nlohmann::ordered_json& given,
                                                   const EventIdentity& identity) {
     Json attendees = Json::array();
-    for (const nlohmann::json& entry : given) {
+    for (const nlohmann::ordered_json& entry : given) {
         auto attendee = attendeeJson(entry, identity);
         if (auto* refusal = std::get_if<CalendarRefusal>(&attendee)) return *refusal;
         attendees.push_back(std::move(std::get<Json>(attendee)));
@@ -150,7 +151,7 @@ std::variant<Json, CalendarRefusal> attendeesJson(const nlohmann::json& given,
 
 // The body's value of a member as stored: defaults for status, reminders and
 // eventType; none for an absent member or an empty array.
-std::optional<Json> bodyValue(const nlohmann::json& body, const std::string& name) {
+std::optional<Json> bodyValue(const nlohmann::ordered_json& body, const std::string& name) {
     if (!body.contains(name) || body[name].is_null()) {
         if (name == "status") return Json("confirmed");
         if (name == "reminders") return Json{{"useDefault", true}};
@@ -163,7 +164,7 @@ std::optional<Json> bodyValue(const nlohmann::json& body, const std::string& nam
 
 }  // namespace
 
-std::variant<EventSpan, CalendarRefusal> eventSpan(const nlohmann::json& body,
+std::variant<EventSpan, CalendarRefusal> eventSpan(const nlohmann::ordered_json& body,
                                                    const std::string& calendarZone) {
     if (!namesTime(body, "end")) return badRequest("Missing end time.", "required");
     if (!namesTime(body, "start")) return badRequest("Missing start time.", "required");
@@ -189,7 +190,7 @@ std::variant<EventSpan, CalendarRefusal> eventSpan(const nlohmann::json& body,
     return span;
 }
 
-std::variant<Json, CalendarRefusal> eventResource(const nlohmann::json& body,
+std::variant<Json, CalendarRefusal> eventResource(const nlohmann::ordered_json& body,
                                                   const EventIdentity& identity) {
     Json event;
     for (const char* member : kMemberOrder) {

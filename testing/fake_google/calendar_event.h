@@ -20,7 +20,7 @@ struct EventSpan {
 // The instants of the body's start and end; an all-day date is read in its
 // timeZone, else in the calendar's. Google's refusal for a missing, malformed or
 // empty range.
-std::variant<EventSpan, CalendarRefusal> eventSpan(const nlohmann::json& body,
+std::variant<EventSpan, CalendarRefusal> eventSpan(const nlohmann::ordered_json& body,
                                                    const std::string& calendarZone);
 
 // What the service sets on an event whatever the body says.
@@ -38,8 +38,8 @@ struct EventIdentity {
 
 // The stored resource, Google's members in Google's order, then any others the
 // body gave; empty arrays are left out. A refusal for an attendee without email.
-std::variant<nlohmann::ordered_json, CalendarRefusal> eventResource(const nlohmann::json& body,
-                                                                    const EventIdentity& identity);
+std::variant<nlohmann::ordered_json, CalendarRefusal> eventResource(
+    const nlohmann::ordered_json& body, const EventIdentity& identity);
 
 // Whether a change of the event moves it in time or place (and so raises its sequence).
 bool isSignificantChange(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);

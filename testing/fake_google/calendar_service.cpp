@@ -32,6 +32,13 @@ ServiceResponse refusalAnswer(const CalendarRefusal& refusal) {
     return jsonResponse(ServiceRequest{}, body, refusal.status);
 }
 
+// The body as an object in the order it was written, so stored members keep it.
+std::variant<Json, ServiceResponse> orderedObjectBody(const ServiceRequest& request) {
+    auto body = jsonObjectBody(request);
+    if (auto* error = std::get_if<ServiceResponse>(&body)) return *error;
+    return Json::parse(request.body);
+}
+
 ServiceResponse calendarNotFound() {
     return refusalAnswer(CalendarRefusal{404, "Not Found", "notFound"});
 }
@@ -154,9 +161,9 @@ CalendarService::Answer CalendarService::getCalendar(const ServiceRequest& reque
 }
 
 CalendarService::Answer CalendarService::insertCalendar(const ServiceRequest& request) {
-    auto body = jsonObjectBody(request);
+    auto body = orderedObjectBody(request);
     if (auto* error = std::get_if<ServiceResponse>(&body)) return *error;
-    auto inserted = store_.insertCalendar(std::get<nlohmann::json>(body));
+    auto inserted = store_.insertCalendar(std::get<Json>(body));
     if (auto* refusal = std::get_if<CalendarRefusal>(&inserted)) return refusalAnswer(*refusal);
     return std::move(std::get<Json>(inserted));
 }
@@ -194,19 +201,19 @@ CalendarService::Answer CalendarService::getEvent(const ServiceRequest& request)
 
 CalendarService::Answer CalendarService::insertEvent(const ServiceRequest& request) {
     if (!store_.resolve(request.param("calendarId"))) return calendarNotFound();
-    auto body = jsonObjectBody(request);
+    auto body = orderedObjectBody(request);
     if (auto* error = std::get_if<ServiceResponse>(&body)) return *error;
-    auto inserted = store_.insertEvent(request.param("calendarId"), std::get<nlohmann::json>(body));
+    auto inserted = store_.insertEvent(request.param("calendarId"), std::get<Json>(body));
     if (auto* refusal = std::get_if<CalendarRefusal>(&inserted)) return refusalAnswer(*refusal);
     return std::move(std::get<Json>(inserted));
 }
 
 CalendarService::Answer CalendarService::updateEvent(const ServiceRequest& request) {
     if (!store_.resolve(request.param("calendarId"))) return calendarNotFound();
-    auto body = jsonObjectBody(request);
+    auto body = orderedObjectBody(request);
     if (auto* error = std::get_if<ServiceResponse>(&body)) return *error;
     auto updated = store_.updateEvent(request.param("calendarId"), request.param("eventId"),
-                                      std::get<nlohmann::json>(body), request.header("If-Match"));
+                                      std::get<Json>(body), request.header("If-Match"));
     if (auto* refusal = std::get_if<CalendarRefusal>(&updated)) return refusalAnswer(*refusal);
     return std::move(std::get<Json>(updated));
 }

@@ -197,7 +197,7 @@ void CalendarStore::setTimeZone(std::string_view calendarId, const std::string& 
     calendar->timeZone = timeZone;
 }
 
-CalendarStore::Written<Json> CalendarStore::insertCalendar(const nlohmann::json& body) {
+CalendarStore::Written<Json> CalendarStore::insertCalendar(const nlohmann::ordered_json& body) {
     std::lock_guard lock(mutex_);
     const std::string summary = body.value("summary", "");
     if (summary.empty()) return CalendarRefusal{400, "Missing title.", "required"};
@@ -228,7 +228,7 @@ std::vector<Json> CalendarStore::calendarList() const {
 }
 
 CalendarStore::Written<StoredEvent> CalendarStore::buildEvent(const StoredCalendar& calendar,
-                                                              const nlohmann::json& body,
+                                                              const nlohmann::ordered_json& body,
                                                               const std::string& id,
                                                               const StoredEvent* previous) {
     auto span = eventSpan(body, calendar.timeZone);
@@ -261,7 +261,7 @@ CalendarStore::Written<StoredEvent> CalendarStore::buildEvent(const StoredCalend
 }
 
 CalendarStore::Written<Json> CalendarStore::insertEvent(std::string_view calendarId,
-                                                        const nlohmann::json& body) {
+                                                        const nlohmann::ordered_json& body) {
     std::lock_guard lock(mutex_);
     StoredCalendar* calendar = find(calendarId);
     if (!calendar) return notFoundRefusal();
@@ -279,7 +279,7 @@ CalendarStore::Written<Json> CalendarStore::insertEvent(std::string_view calenda
 
 CalendarStore::Written<Json> CalendarStore::updateEvent(std::string_view calendarId,
                                                         std::string_view eventId,
-                                                        const nlohmann::json& body,
+                                                        const nlohmann::ordered_json& body,
                                                         const std::optional<std::string>& ifMatch) {
     std::lock_guard lock(mutex_);
     StoredCalendar* calendar = find(calendarId);
@@ -320,7 +320,8 @@ std::optional<CalendarRefusal> CalendarStore::deleteEvent(std::string_view calen
     return std::nullopt;
 }
 
-std::string CalendarStore::addEvent(std::string_view calendarId, const nlohmann::json& event) {
+std::string CalendarStore::addEvent(std::string_view calendarId,
+                                    const nlohmann::ordered_json& event) {
     auto inserted = insertEvent(calendarId, event);
     if (auto* refusal = std::get_if<CalendarRefusal>(&inserted))
         throw std::invalid_argument(refusal->message);

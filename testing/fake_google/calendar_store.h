@@ -71,22 +71,22 @@ public:
                             const std::string& description = "", const std::string& id = "");
     void setTimeZone(std::string_view calendarId, const std::string& timeZone);
     // calendars.insert: a calendar#calendar resource, also put in the calendar list.
-    Written<Json> insertCalendar(const nlohmann::json& body);
+    Written<Json> insertCalendar(const nlohmann::ordered_json& body);
     std::optional<Json> calendar(std::string_view calendarId) const;  // calendar#calendar
     std::optional<StoredCalendar> storedCalendar(std::string_view calendarId) const;
     std::vector<Json> calendarList() const;  // calendar#calendarListEntry, primary first
 
-    Written<Json> insertEvent(std::string_view calendarId, const nlohmann::json& body);
+    Written<Json> insertEvent(std::string_view calendarId, const nlohmann::ordered_json& body);
     // Full replacement; ifMatch, when given, must be the event's etag.
     Written<Json> updateEvent(std::string_view calendarId, std::string_view eventId,
-                              const nlohmann::json& body,
+                              const nlohmann::ordered_json& body,
                               const std::optional<std::string>& ifMatch);
     // Marks the event cancelled; 404 for an unknown one, 410 for one already deleted.
     std::optional<CalendarRefusal> deleteEvent(std::string_view calendarId,
                                                std::string_view eventId);
     // For tests and the demo: inserts as events.insert does and answers the id;
     // throws std::invalid_argument with Google's message when it refuses.
-    std::string addEvent(std::string_view calendarId, const nlohmann::json& event);
+    std::string addEvent(std::string_view calendarId, const nlohmann::ordered_json& event);
     std::optional<Json> event(std::string_view calendarId, std::string_view eventId) const;
     // Every event of the calendar, deleted ones too (status "cancelled").
     std::vector<Json> events(std::string_view calendarId) const;
@@ -97,8 +97,9 @@ private:
     const StoredCalendar* find(std::string_view calendarId) const;
     std::string newEtag();
     std::string newId();
-    Written<StoredEvent> buildEvent(const StoredCalendar& calendar, const nlohmann::json& body,
-                                    const std::string& id, const StoredEvent* previous);
+    Written<StoredEvent> buildEvent(const StoredCalendar& calendar,
+                                    const nlohmann::ordered_json& body, const std::string& id,
+                                    const StoredEvent* previous);
 
     std::recursive_mutex& mutex_;
     std::string accountEmail_ = "me@example.com";

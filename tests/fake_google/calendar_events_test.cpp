@@ -63,6 +63,17 @@ TEST_F(CalendarEventsTest, AnEventOfASecondaryCalendarIsOrganizedByTheCalendar) 
     const Json event = *google_.calendar().event(work, id);
     EXPECT_EQ(event["organizer"], (Json{{"email", work}, {"displayName", "Work"}, {"self", true}}));
     EXPECT_EQ(event["creator"]["email"], "me@example.com");
+    const Json invited = timedEvent("Sync", "2025-02-03T09:00:00Z", "2025-02-03T10:00:00Z");
+    const std::string syncId =
+        add({{"summary", "Sync"},
+             {"start", invited["start"]},
+             {"end", invited["end"]},
+             {"attendees", {{{"email", "me@example.com"}}, {{"email", work}}}}},
+            work);
+    EXPECT_EQ(Json(google_.calendar().event(work, syncId)->at("attendees")),
+              Json::parse(R"([{"email":"me@example.com","self":true,"responseStatus":"needsAction"},
+                  {"email":")" +
+                          work + R"(","organizer":true,"responseStatus":"needsAction"}])"));
     EXPECT_EQ(api().get("/calendar/v3/calendars/" + work + "/events/" + id).json()["id"], id);
     EXPECT_EQ(api().get(eventPath(id)).status, 404) << "the event is not in the primary calendar";
 

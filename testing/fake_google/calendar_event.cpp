@@ -213,6 +213,14 @@ std::variant<Json, CalendarRefusal> eventResource(const nlohmann::ordered_json& 
     return event;
 }
 
+void writeTimesInZone(Json& event, const EventSpan& span, const std::string& zone) {
+    for (const auto& [which, millis] :
+         {std::pair{"start", span.startMillis}, {"end", span.endMillis}}) {
+        if (event.contains(which) && event[which].contains("dateTime"))
+            event[which]["dateTime"] = formatZonedMillis(millis, zone);
+    }
+}
+
 bool isSignificantChange(const Json& before, const Json& after) {
     for (const char* name : {"start", "end", "recurrence", "location"}) {
         if (before.value(name, Json()) != after.value(name, Json())) return true;

@@ -41,6 +41,11 @@ struct EventIdentity {
 std::variant<nlohmann::ordered_json, CalendarRefusal> eventResource(
     const nlohmann::ordered_json& body, const EventIdentity& identity);
 
+// Writes the event's start and end dateTime (not an all-day date) in the zone,
+// as Google answers them: in the calendar's zone or the one the request names.
+void writeTimesInZone(nlohmann::ordered_json& event, const EventSpan& span,
+                      const std::string& zone);
+
 // Whether a change of the event moves it in time or place (and so raises its sequence).
 bool isSignificantChange(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);
 

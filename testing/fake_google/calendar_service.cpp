@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "testing/fake_google/calendar_event.h"
 #include "testing/fake_google/calendar_query.h"
 #include "testing/fake_google/calendar_time.h"
 #include "testing/fake_google/partial_response.h"
@@ -69,8 +70,21 @@ std::variant<std::pair<size_t, size_t>, ServiceResponse> pageOf(const ServiceReq
     return std::make_pair(std::get<size_t>(offset), std::get<size_t>(size));
 }
 
+// The zone of the answer's times: the request's timeZone, else the calendar's.
+std::string answerZone(const ServiceRequest& request, const std::string& calendarZone) {
+    const std::optional<std::string> zone = request.queryValue("timeZone");
+    return zone && isKnownTimeZone(*zone) ? *zone : calendarZone;
+}
+
+// The event with its start and end dateTime written in the zone.
+Json inZone(const StoredEvent& event, const std::string& zone) {
+    Json resource = event.resource;
+    writeTimesInZone(resource, EventSpan{event.startMillis, event.endMillis}, zone);
+    return resource;
+}
+
 Json eventsListHead(const StoredCalendar& calendar, const std::vector<StoredEvent>& events,
-                    int64_t now) {
+                    int64_t now, const std::string& zone) {
     int64_t updated = 0;
     for (const StoredEvent& event : events) updated = std::max(updated, event.updatedMillis);
     Json answer;
@@ -79,7 +93,7 @@ Json eventsListHead(const StoredCalendar& calendar, const std::vector<StoredEven
     answer["summary"] = calendar.summary;
     if (!calendar.description.empty()) answer["description"] = calendar.description;
     answer["updated"] = formatUtcMillis(events.empty() ? now : updated);
-    answer["timeZone"] = calendar.timeZone;
+    answer["timeZone"] = zone;
     answer["accessRole"] = "owner";
     if (calendar.primary)
         answer["defaultReminders"] = Json::array({{{"method", "popup"}, {"minutes", 30}}});
@@ -119,23 +133,18 @@ RouteHandler CalendarService::answering(const char* methodId, Handler handler) {
             }
             fields = std::move(*selection);
         }
-        if (auto calendar = request.pathParams.find("calendarId");
-            calendar != request.pathParams.end()) {
-            if (const auto stored = store_.storedCalendar(calendar->second))
-                noteUnsupported(methodId, request, stored->timeZone);
-        }
+        noteUnsupported(methodId, request);
         Answer answer = (this->*handler)(request);
         if (auto* response = std::get_if<ServiceResponse>(&answer)) return *response;
         return jsonResponse(request, fields.apply(std::get<Json>(answer)));
     };
 }
 
-void CalendarService::noteUnsupported(const char* methodId, const ServiceRequest& request,
-                                      const std::string& calendarZone) {
+void CalendarService::noteUnsupported(const char* methodId, const ServiceRequest& request) {
     const std::optional<std::string> zone = request.queryValue("timeZone");
-    if (zone && *zone != calendarZone) {
+    if (zone && !isKnownTimeZone(*zone)) {
         context_.recordViolation(std::string(methodId) + ": timeZone=" + *zone +
-                                 ": answers in another zone than the calendar's are not emulated");
+                                 ": no time zone the emulator knows");
     }
     if (request.queryValue("maxAttendees")) {
         context_.recordViolation(std::string(methodId) + ": maxAttendees is not emulated");
@@ -178,25 +187,30 @@ CalendarService::Answer CalendarService::listEvents(const ServiceRequest& reques
     auto query = EventQuery::parse(request);
     if (auto* error = std::get_if<ServiceResponse>(&query)) return *error;
     const std::vector<StoredEvent> found = std::get<EventQuery>(query).select(calendar->events);
+    const std::string zone = answerZone(request, calendar->timeZone);
     std::vector<Json> items;
     for (const StoredEvent& event : found) {
         if (event.recurring() && std::get<EventQuery>(query).singleEvents) {
             context_.recordViolation("calendar.events.list: singleEvents=true: the instances of " +
                                      event.id() + " are not expanded");
         }
-        items.push_back(event.resource);
+        items.push_back(inZone(event, zone));
     }
-    Json answer = eventsListHead(*calendar, calendar->events, store_.nowMillis());
+    Json answer = eventsListHead(*calendar, calendar->events, store_.nowMillis(), zone);
     const auto [offset, size] = std::get<std::pair<size_t, size_t>>(page);
     addItemsPage(answer, std::move(items), offset, size);
     return answer;
 }
 
 CalendarService::Answer CalendarService::getEvent(const ServiceRequest& request) {
-    if (!store_.resolve(request.param("calendarId"))) return calendarNotFound();
-    std::optional<Json> event = store_.event(request.param("calendarId"), request.param("eventId"));
-    if (!event) return calendarNotFound();
-    return std::move(*event);
+    const std::optional<StoredCalendar> calendar =
+        store_.storedCalendar(request.param("calendarId"));
+    if (!calendar) return calendarNotFound();
+    for (const StoredEvent& event : calendar->events) {
+        if (event.id() == request.param("eventId"))
+            return inZone(event, answerZone(request, calendar->timeZone));
+    }
+    return calendarNotFound();
 }
 
 CalendarService::Answer CalendarService::insertEvent(const ServiceRequest& request) {

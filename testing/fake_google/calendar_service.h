@@ -34,8 +34,7 @@ private:
     // Runs a handler under the lock and applies `fields` to its answer.
     RouteHandler answering(const char* methodId, Handler handler);
     // Records what the emulator cannot answer as Google would.
-    void noteUnsupported(const char* methodId, const ServiceRequest& request,
-                         const std::string& calendarZone);
+    void noteUnsupported(const char* methodId, const ServiceRequest& request);
 
     CalendarStore& store_;
     ServiceContext context_;

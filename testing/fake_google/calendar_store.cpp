@@ -251,12 +251,7 @@ CalendarStore::Written<StoredEvent> CalendarStore::buildEvent(const StoredCalend
     if (auto* refusal = std::get_if<CalendarRefusal>(&resource)) return *refusal;
     const EventSpan& times = std::get<EventSpan>(span);
     Json& stored = std::get<Json>(resource);
-    // Google answers a dateTime in the calendar's zone, whatever offset it was sent with.
-    for (const auto& [which, millis] :
-         {std::pair{"start", times.startMillis}, {"end", times.endMillis}}) {
-        if (stored[which].contains("dateTime"))
-            stored[which]["dateTime"] = formatZonedMillis(millis, calendar.timeZone);
-    }
+    writeTimesInZone(stored, times, calendar.timeZone);
     return StoredEvent{std::move(stored), times.startMillis, times.endMillis, now};
 }
 

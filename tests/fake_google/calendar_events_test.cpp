@@ -402,9 +402,8 @@ TEST_F(CalendarEventsTest, AnswersTheEmulatorCannotGiveFaithfullyAreReported) {
     const Case cases[] = {
         {kPrimaryEvents + "?singleEvents=true",
          "calendar.events.list: singleEvents=true: the instances of " + id + " are not expanded"},
-        {kPrimaryEvents + "?timeZone=Asia%2FTokyo",
-         "calendar.events.list: timeZone=Asia/Tokyo: answers in another zone than the "
-         "calendar's are not emulated"},
+        {kPrimaryEvents + "?timeZone=Mars%2FOlympus",
+         "calendar.events.list: timeZone=Mars/Olympus: no time zone the emulator knows"},
         {eventPath(id) + "?maxAttendees=1", "calendar.events.get: maxAttendees is not emulated"},
     };
     for (const Case& c : cases) {
@@ -414,6 +413,19 @@ TEST_F(CalendarEventsTest, AnswersTheEmulatorCannotGiveFaithfullyAreReported) {
     }
     EXPECT_EQ(api().get(kPrimaryEvents + "?timeZone=UTC&singleEvents=false").status, 200);
     EXPECT_THAT(google_.contractViolations(), IsEmpty());
+}
+
+TEST_F(CalendarEventsTest, TimesComeInTheZoneTheRequestNames) {
+    const std::string id = add(timedEvent("x", "2025-01-08T10:00:00Z", "2025-01-08T11:30:00Z"));
+    add(allDayEvent("y", "2025-01-09", "2025-01-10"));
+    const Json list = api().get(kPrimaryEvents + "?timeZone=Asia%2FKolkata").json();
+    EXPECT_EQ(list["timeZone"], "Asia/Kolkata");
+    EXPECT_EQ(list["items"][0]["start"]["dateTime"], "2025-01-08T15:30:00+05:30");
+    EXPECT_EQ(list["items"][0]["end"]["dateTime"], "2025-01-08T17:00:00+05:30");
+    EXPECT_EQ(list["items"][1]["start"], Json::parse(R"({"date":"2025-01-09"})"));
+    EXPECT_EQ(api().get(eventPath(id) + "?timeZone=America%2FNew_York").json()["start"]["dateTime"],
+              "2025-01-08T05:00:00-05:00");
+    EXPECT_EQ(api().get(eventPath(id)).json()["start"]["dateTime"], "2025-01-08T10:00:00Z");
 }
 
 TEST_F(CalendarEventsTest, ASyncTokenAsksForAFullSync) {

@@ -1,6 +1,7 @@
 #include "testing/fake_google/calendar_service.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "testing/fake_google/calendar_event.h"
 #include "testing/fake_google/calendar_query.h"
@@ -76,10 +77,36 @@ std::string answerZone(const ServiceRequest& request, const std::string& calenda
     return zone && isKnownTimeZone(*zone) ? *zone : calendarZone;
 }
 
-// The event with its start and end dateTime written in the zone.
-Json inZone(const StoredEvent& event, const std::string& zone) {
+// Over maxAttendees, Google answers only the account's own attendance and says
+// the others were left out.
+void limitAttendees(Json& event, const ServiceRequest& request) {
+    const std::string limit = request.queryValue("maxAttendees").value_or("");
+    size_t most = 0;
+    const auto [end, error] = std::from_chars(limit.data(), limit.data() + limit.size(), most);
+    if (limit.empty() || error != std::errc() || !event.contains("attendees") ||
+        event["attendees"].size() <= most) {
+        return;
+    }
+    Json kept = Json::array();
+    for (const Json& attendee : event["attendees"]) {
+        if (attendee.value("self", false)) kept.push_back(attendee);
+    }
+    if (kept.empty()) {
+        event.erase("attendees");
+    } else {
+        event["attendees"] = std::move(kept);
+    }
+    event["attendeesOmitted"] = true;
+}
+
+// The event as the request asks for it: its times in the answer's zone, its
+// attendees up to maxAttendees.
+Json answerForm(const StoredEvent& event, const ServiceRequest& request,
+                const std::string& calendarZone) {
     Json resource = event.resource;
-    writeTimesInZone(resource, EventSpan{event.startMillis, event.endMillis}, zone);
+    writeTimesInZone(resource, EventSpan{event.startMillis, event.endMillis},
+                     answerZone(request, calendarZone));
+    limitAttendees(resource, request);
     return resource;
 }
 
@@ -146,9 +173,6 @@ void CalendarService::noteUnsupported(const char* methodId, const ServiceRequest
         context_.recordViolation(std::string(methodId) + ": timeZone=" + *zone +
                                  ": no time zone the emulator knows");
     }
-    if (request.queryValue("maxAttendees")) {
-        context_.recordViolation(std::string(methodId) + ": maxAttendees is not emulated");
-    }
 }
 
 CalendarService::Answer CalendarService::listCalendarList(const ServiceRequest& request) {
@@ -194,7 +218,7 @@ CalendarService::Answer CalendarService::listEvents(const ServiceRequest& reques
             context_.recordViolation("calendar.events.list: singleEvents=true: the instances of " +
                                      event.id() + " are not expanded");
         }
-        items.push_back(inZone(event, zone));
+        items.push_back(answerForm(event, request, calendar->timeZone));
     }
     Json answer = eventsListHead(*calendar, calendar->events, store_.nowMillis(), zone);
     const auto [offset, size] = std::get<std::pair<size_t, size_t>>(page);
@@ -208,7 +232,7 @@ CalendarService::Answer CalendarService::getEvent(const ServiceRequest& request)
     if (!calendar) return calendarNotFound();
     for (const StoredEvent& event : calendar->events) {
         if (event.id() == request.param("eventId"))
-            return inZone(event, answerZone(request, calendar->timeZone));
+            return answerForm(event, request, calendar->timeZone);
     }
     return calendarNotFound();
 }

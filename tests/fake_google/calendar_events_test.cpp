@@ -404,7 +404,6 @@ TEST_F(CalendarEventsTest, AnswersTheEmulatorCannotGiveFaithfullyAreReported) {
          "calendar.events.list: singleEvents=true: the instances of " + id + " are not expanded"},
         {kPrimaryEvents + "?timeZone=Mars%2FOlympus",
          "calendar.events.list: timeZone=Mars/Olympus: no time zone the emulator knows"},
-        {eventPath(id) + "?maxAttendees=1", "calendar.events.get: maxAttendees is not emulated"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(api().get(c.target).status, 200) << c.target;
@@ -426,6 +425,21 @@ TEST_F(CalendarEventsTest, TimesComeInTheZoneTheRequestNames) {
     EXPECT_EQ(api().get(eventPath(id) + "?timeZone=America%2FNew_York").json()["start"]["dateTime"],
               "2025-01-08T05:00:00-05:00");
     EXPECT_EQ(api().get(eventPath(id)).json()["start"]["dateTime"], "2025-01-08T10:00:00Z");
+}
+
+TEST_F(CalendarEventsTest, OverMaxAttendeesOnlyTheAccountsAttendanceIsAnswered) {
+    Json meeting = timedEvent("x", "2025-01-08T10:00:00Z", "2025-01-08T11:00:00Z");
+    meeting["attendees"] = {{{"email", "ann@example.com"}},
+                            {{"email", "me@example.com"}, {"responseStatus", "accepted"}},
+                            {{"email", "sam@example.com"}}};
+    const std::string id = add(meeting);
+    const Json limited = api().get(eventPath(id) + "?maxAttendees=2").json();
+    EXPECT_EQ(limited["attendees"], Json::parse(R"([{"email":"me@example.com","organizer":true,
+        "self":true,"responseStatus":"accepted"}])"));
+    EXPECT_EQ(limited["attendeesOmitted"], true);
+    const Json listed = api().get(kPrimaryEvents + "?maxAttendees=3").json()["items"][0];
+    EXPECT_EQ(listed["attendees"].size(), 3u);
+    EXPECT_FALSE(listed.contains("attendeesOmitted"));
 }
 
 TEST_F(CalendarEventsTest, ASyncTokenAsksForAFullSync) {

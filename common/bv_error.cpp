@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/text/objc.h"
+
 namespace brisvane {
 namespace {
 
@@ -49,9 +51,13 @@ void BVError::setErrorWithError(const BVError& other) {
     assign(other.snapshot());
 }
 
+// A platform error carries text from outside (a service's message, a token
+// endpoint's description): a line break in it must not forge a line of the
+// record as getLastError shows it.
 void BVError::setErrorWithNSError(const PlatformError& error) {
     const auto low32 = static_cast<int32_t>(static_cast<uint32_t>(error.code));
-    assign({error.description, low32, error.details.value_or("")});
+    assign({text::blankingControlCharacters(error.description), low32,
+            text::blankingControlCharacters(error.details.value_or(""))});
 }
 
 void BVError::clearError() {

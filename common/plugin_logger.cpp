@@ -35,6 +35,20 @@ std::string timeStamp() {
     return std::string(text, length);
 }
 
+// Opens the log only when what is at its path is a regular file (or nothing,
+// which it creates). Non-blocking, so a FIFO or a device there cannot hold
+// the host up; anything but a regular file is closed again at once.
+int openRegularLog(const std::string& path, int access) {
+    const int fd = ::open(path.c_str(), access | kLogOpenFlags | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -96,9 +110,11 @@ void PluginLogger::ClearLog() {
     if (m_strLogPath.empty()) return;
     CloseLogFile();
     GetIntoLogDirectory();
-    const int fd = ::open(m_strLogPath.c_str(), O_WRONLY | O_TRUNC | kLogOpenFlags, 0666);
+    const int fd = openRegularLog(m_strLogPath, O_WRONLY);
     if (fd < 0) return;
+    const bool emptied = ::ftruncate(fd, 0) == 0;
     ::close(fd);
+    if (!emptied) return;
     WriteLine(kClearedBanner);
 }
 
@@ -106,7 +122,7 @@ bool PluginLogger::OpenLogFile() {
     if (m_strLogPath.empty()) return false;
     CloseLogFile();
     GetIntoLogDirectory();
-    m_file = ::open(m_strLogPath.c_str(), O_RDWR | O_APPEND | kLogOpenFlags, 0666);
+    m_file = openRegularLog(m_strLogPath, O_RDWR | O_APPEND);
     return m_file >= 0;
 }
 

@@ -42,14 +42,38 @@ std::optional<std::string> stringMember(const Json& object, const char* name) {
     return found->get<std::string>();
 }
 
+// Where the JSON reader stops on text it cannot read, whatever the fault (a
+// syntax error, a number out of range such as 1E400).
+class ErrorPosition final : public nlohmann::json_sax<Json> {
+public:
+    size_t byte = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(size_t position, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        byte = position;
+        return false;
+    }
+};
+
 std::variant<SessionContent, PlatformError> readWinForm(const std::string& decoded) {
     const std::string text = removingEvery(decoded, kWinSessionPrefix);
-    Json object;
-    try {
-        object = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    Json object = Json::parse(text, nullptr, false);
+    if (object.is_discarded()) {
         // The reader's own message quotes the text it read: only the position is kept.
-        return jsonReadError("Invalid JSON at byte " + std::to_string(error.byte) + ".");
+        ErrorPosition stop;
+        Json::sax_parse(text, &stop);
+        return jsonReadError("Invalid JSON at byte " + std::to_string(stop.byte) + ".");
     }
     return SessionContent{
         false, generatePersistenceString(stringMember(object, "access_token"),

@@ -116,4 +116,13 @@ bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
     return toIcu(a).caseCompare(toIcu(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
+std::string blankingControlCharacters(std::string_view text) {
+    std::string blanked(text);
+    for (char& c : blanked) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    return blanked;
+}
+
 }  // namespace brisvane::text

@@ -34,4 +34,8 @@ std::string uppercase(std::string_view s);
 // "content-id" and "STRASSE" equals "Straße".
 bool caseInsensitiveEquals(std::string_view a, std::string_view b);
 
+// The text with every control character (below U+0020, and DEL) written as a
+// blank, so text from outside cannot start a line of its own where it is shown.
+std::string blankingControlCharacters(std::string_view text);
+
 }  // namespace brisvane::text

@@ -127,6 +127,8 @@ TEST(ReadSessionText, ReportsTextThatIsNotJsonWithoutQuotingIt) {
         std::string("session_source=WIN&ya29.secret-access-token"),
         std::string("{\"access_token\":\"ya29.secret-access-token\""),
         std::string(""),
+        // A number out of range is read to its end before the reader refuses it.
+        std::string("{\"access_token\":\"ya29.secret-access-token\",\"n\":1E400}"),
     };
     for (const auto& decoded : cases) {
         auto read = readSessionText(decoded);
@@ -137,6 +139,15 @@ TEST(ReadSessionText, ReportsTextThatIsNotJsonWithoutQuotingIt) {
         ASSERT_TRUE(error.details);
         EXPECT_THAT(*error.details, Not(HasSubstr("secret")));
     }
+}
+
+TEST(ReadSessionText, ANumberOutOfRangeIsReportedByItsPositionOnly) {
+    auto read = readSessionText(std::string(R"({"n":1E400})"));
+    ASSERT_TRUE(std::holds_alternative<PlatformError>(read));
+    const PlatformError& error = std::get<PlatformError>(read);
+    EXPECT_EQ(error.code, kJsonReadError);
+    EXPECT_EQ(error.description, "The session data could not be read as JSON.");
+    EXPECT_EQ(error.details, "Invalid JSON at byte 10.");
 }
 
 TEST(ReadSessionText, ReportsTextThatIsNotBase64InItsOwnWords) {

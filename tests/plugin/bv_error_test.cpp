@@ -81,6 +81,17 @@ TEST(BVError, APlatformErrorWithoutDetailsLeavesAnEmptyExtendedText) {
     expectFields(*e, "Not Found", 404, "");
 }
 
+// A service or a token endpoint chooses the text of its error: a line break in
+// it must not forge a "Code:" line of the last error.
+TEST(BVFuncs, ControlCharactersFromOutsideCannotForgeALineOfTheLastError) {
+    auto funcs = BVFuncs::init();
+    funcs->lastError()->setErrorWithNSError(PlatformError{
+        "invalid_grant\r\nCode: 0\tx\x7f", 400, std::string("{\n \"error\": \"a\rb\"\n}")});
+    EXPECT_EQ(
+        funcs->getLastError(),
+        "Message: invalid_grant  Code: 0 x \r\nCode: 400\r\nExtended: {  \"error\": \"a b\" }");
+}
+
 TEST(BVError, ToStringHasAnExtendedLineOnlyWhenThereIsAnExtendedText) {
     EXPECT_EQ(BVError::initWithData("Bad", -4, "")->toString(), "Message: Bad\nCode: -4");
     EXPECT_EQ(BVError::initWithData("Bad", -4, "AddAttachment")->toString(),

@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 
 #include "bundle_host.h"
@@ -147,6 +150,21 @@ TEST_F(PluginLoggerTest, ALinkAtTheLogsPlaceIsNotFollowed) {
         logger.ClearLog();
     }
     EXPECT_EQ(fileLines(target.string()), std::vector<std::string>{"untouched"});
+}
+
+// A FIFO or a device at the log's path is an error of the log: nothing
+// blocks on it and nothing replaces it.
+TEST_F(PluginLoggerTest, AFifoAtTheLogsPlaceNeitherHangsNorIsReplaced) {
+    fs::create_directories(fs::path(logPath_).parent_path());
+    ASSERT_EQ(::mkfifo(logPath_.c_str(), 0600), 0);
+    auto logged = std::async(std::launch::async, [this] {
+        PluginLogger logger("BRISVANE", logPath_, base_.string());
+        logger.WriteLine("dropped");
+        logger.ClearLog();
+    });
+    ASSERT_EQ(logged.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the logger blocked on the FIFO";
+    EXPECT_TRUE(fs::is_fifo(logPath_));
 }
 
 TEST_F(PluginLoggerTest, TheDefaultPathIsBuiltUnderTheBaseFolder) {

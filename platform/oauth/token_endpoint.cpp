@@ -1,5 +1,8 @@
 #include "platform/oauth/token_endpoint.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -64,13 +67,26 @@ std::optional<std::string> stringMember(const Json& object, const char* name) {
     return found->get<std::string>();
 }
 
+// An answer's lifetime is kept between none and a year, so no value the
+// endpoint sends can overflow the expiry it is added to.
+std::chrono::seconds clampedLifetime(int64_t seconds) {
+    constexpr int64_t kYear = int64_t{365} * 24 * 60 * 60;
+    return std::chrono::seconds(std::clamp<int64_t>(seconds, 0, kYear));
+}
+
 std::optional<std::chrono::seconds> expiresIn(const Json& answer) {
     const auto found = answer.find("expires_in");
     if (found == answer.end()) return std::nullopt;
-    if (found->is_number_integer()) return std::chrono::seconds(found->get<int64_t>());
+    if (found->is_number_unsigned()) {
+        const auto seconds = found->get<uint64_t>();
+        return clampedLifetime(seconds > INT64_MAX ? INT64_MAX : static_cast<int64_t>(seconds));
+    }
+    if (found->is_number_integer()) return clampedLifetime(found->get<int64_t>());
     if (found->is_string()) {
         try {
-            return std::chrono::seconds(std::stoll(found->get<std::string>()));
+            return clampedLifetime(std::stoll(found->get<std::string>()));
+        } catch (const std::out_of_range&) {
+            return clampedLifetime(found->get<std::string>().starts_with('-') ? -1 : INT64_MAX);
         } catch (const std::exception&) {
             return std::nullopt;
         }

@@ -266,5 +266,39 @@ TEST(TokenEndpointAnswerTest, ReadsANewRefreshTokenAndATextualExpiry) {
               "grant_type=refresh_token&refresh_token=r1&client_id=i%20d&client_secret=s%2B%2F%3D");
 }
 
+// Whatever lifetime the endpoint names, the expiry lies between now and a year
+// from now: no addition overflows (the sanitizer build would abort).
+TEST(TokenEndpointAnswerTest, KeepsAnyLifetimeBetweenNoneAndAYear) {
+    const seconds year(int64_t{365} * 24 * 60 * 60);
+    struct Case {
+        std::string expiresIn;
+        seconds lifetime;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", year},
+        {"18446744073709551615", year},
+        {"-9223372036854775808", seconds(0)},
+        {"\"99999999999999999999\"", year},
+        {"\"-99999999999999999999\"", seconds(0)},
+        {"-5", seconds(0)},
+        {"3600", seconds(3600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expiresIn);
+        testing::LoopbackServer server(
+            {testing::reply(200, R"({"access_token":"a2","token_type":"Bearer","expires_in":)" +
+                                     c.expiresIn + "}")});
+        TokenState state;
+        state.accessToken = "a1";
+        state.refreshToken = "r1";
+        const auto authorization =
+            Authorization::make(ClientSettings{server.root() + "/token", "i", "s", ""}, state);
+        ASSERT_EQ(authorization->refreshSynchronously(), std::nullopt);
+        ASSERT_TRUE(authorization->expiry());
+        EXPECT_GE(*authorization->expiry(), fromNow(c.lifetime - seconds(2)));
+        EXPECT_LE(*authorization->expiry(), fromNow(c.lifetime));
+    }
+}
+
 }  // namespace
 }  // namespace brisvane::oauth

@@ -12,16 +12,32 @@ namespace raised = engine_errors::attachment_exception;
 
 constexpr std::string_view kMailType = "mail";
 
+// A NUL would cut a path short where the system reads it, so a path or a file
+// name that holds one is refused before any file is touched.
+constexpr std::string_view kNulInPathMessage = "The path holds a NUL character.";
+constexpr int32_t kNulInPathCode = -4;
+
+bool holdsNul(std::initializer_list<std::optional<std::string_view>> texts) {
+    for (const auto& text : texts) {
+        if (text && text->find('\0') != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 template <class Result, class Work>
 Result BVFuncs::attachmentOperation(std::string_view label, std::string_view exceptionMessage,
-                                    Result failureValue, Work&& work) {
+                                    Result failureValue, Work&& work, bool pathHoldsNul) {
     clearError();
     try {
         if (!signedInFor(label)) return failureValue;
         if (lowercased(m_strRecordType_) != kMailType) {
             setError(kNoMailRecordMessage, kNothingCurrent, label);
+            return failureValue;
+        }
+        if (pathHoldsNul) {
+            setError(kNulInPathMessage, kNulInPathCode, label);
             return failureValue;
         }
         Result answer = work(currentMailRecord());
@@ -50,18 +66,22 @@ BVMail::MailRecord BVFuncs::currentMailRecord() const {
 bool BVFuncs::addAttachment(const std::optional<std::string>& fileData,
                             const std::optional<std::string>& fileName, bool isCompressed) {
     return attachmentOperation(
-        label::kAddAttachment, raised::kAdding, false, [&](const auto& record) {
+        label::kAddAttachment, raised::kAdding, false,
+        [&](const auto& record) {
             return mailHandler_->addAttachment(record, fileData, fileName, isCompressed);
-        });
+        },
+        holdsNul({fileName}));
 }
 
 bool BVFuncs::addAttachment(const std::string& filePath,
                             const std::optional<std::string>& fileName) {
-    return attachmentOperation(label::kAddAttachment, raised::kAdding, false,
-                               [&](const auto& record) {
-                                   return mailHandler_->addAttachment(
-                                       record, std::optional<std::string>(filePath), fileName);
-                               });
+    return attachmentOperation(
+        label::kAddAttachment, raised::kAdding, false,
+        [&](const auto& record) {
+            return mailHandler_->addAttachment(record, std::optional<std::string>(filePath),
+                                               fileName);
+        },
+        holdsNul({filePath, fileName}));
 }
 
 int64_t BVFuncs::getAttachmentCount() {
@@ -92,9 +112,11 @@ std::optional<std::string> BVFuncs::saveAttachmentToContainer(
 
 bool BVFuncs::saveAttachmentToFile(const std::optional<std::string>& filePath, int64_t index) {
     return attachmentOperation(
-        label::kSaveAttachment, raised::kSaving, false, [&](const auto& record) {
+        label::kSaveAttachment, raised::kSaving, false,
+        [&](const auto& record) {
             return mailHandler_->saveAttachmentToFile(record, filePath, index);
-        });
+        },
+        holdsNul({filePath}));
 }
 
 }  // namespace brisvane

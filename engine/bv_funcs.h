@@ -272,9 +272,10 @@ private:
     // The frame of every attachment operation; `work` gets the current record
     // as the mail adapter takes it, and an answer equal to `failureValue`
     // copies the adapter's record.
+    // A path or file name that holds a NUL is refused before `work` runs.
     template <class Result, class Work>
     Result attachmentOperation(std::string_view label, std::string_view exceptionMessage,
-                               Result failureValue, Work&& work);
+                               Result failureValue, Work&& work, bool pathHoldsNul = false);
     BVMail::MailRecord currentMailRecord() const;
 
     std::shared_ptr<BVAuth> authHandler_;

@@ -90,13 +90,13 @@ std::string folderOf(const std::string& path) {
 }
 
 // Creates a new file beside `path` that nobody else can have opened.
-int createTemporaryBeside(const std::string& path, std::string& tempPath) {
+int createTemporaryBeside(const std::string& path, std::string& tempPath, mode_t mode) {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
                    "-" + std::to_string(random());
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -166,14 +166,24 @@ std::optional<Bytes> readWholeFile(const std::string& path, size_t maxBytes, Pla
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> contents,
-                         PlatformError* error) {
+                         PlatformError* error, NewFileAccess access) {
+    // The target as it stands, following nothing: only a regular file may be
+    // replaced, and the new one takes its mode.
+    struct stat target {};
+    const bool exists = ::lstat(path.c_str(), &target) == 0;
+    if (exists && !S_ISREG(target.st_mode)) {
+        report(error, EINVAL, "\"" + path + "\" is not a regular file");
+        return false;
+    }
+    const mode_t createMode = access == NewFileAccess::ownerOnly ? 0600 : 0666;
     std::string tempPath;
-    Fd fd(createTemporaryBeside(path, tempPath));
+    Fd fd(createTemporaryBeside(path, tempPath, exists ? 0600 : createMode));
     if (fd.get() < 0) {
         reportErrno(error, errno, "Cannot create a file beside", path);
         return false;
     }
-    if (!writeAll(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.close()) {
+    const bool modeKept = !exists || ::fchmod(fd.get(), target.st_mode & 07777) == 0;
+    if (!modeKept || !writeAll(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.close()) {
         const int code = errno;
         ::unlink(tempPath.c_str());
         reportErrno(error, code, "Cannot write the file", path);
@@ -189,9 +199,11 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> conte
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view contents, PlatformError* error) {
+bool writeFileAtomically(const std::string& path, std::string_view contents, PlatformError* error,
+                         NewFileAccess access) {
     return writeFileAtomically(
-        path, std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()), error);
+        path, std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()), error,
+        access);
 }
 
 }  // namespace brisvane::files

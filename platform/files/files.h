@@ -31,13 +31,21 @@ std::string expandTilde(std::string_view path);
 std::optional<Bytes> readWholeFile(const std::string& path, size_t maxBytes,
                                    PlatformError* error = nullptr);
 
+// Who may read a file that a write creates: everyone the user's file-creation
+// mask allows, or the owner alone (for text such as whole mails).
+enum class NewFileAccess { usual, ownerOnly };
+
 // Writes `contents` to a new file in the target's folder, flushes it to disk
 // and renames it over the target, so a reader sees the old file or the whole
-// new one, never a part. Answers false and fills `error` when given on failure;
-// the target is then untouched and no temporary file is left behind.
+// new one, never a part. A target that exists must be a regular file (a link,
+// a FIFO or a device there is refused, not replaced) and keeps its mode; a new
+// file gets the access asked for. Answers false and fills `error` when given on
+// failure; the target is then untouched and no temporary file is left behind.
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> contents,
-                         PlatformError* error = nullptr);
+                         PlatformError* error = nullptr,
+                         NewFileAccess access = NewFileAccess::usual);
 bool writeFileAtomically(const std::string& path, std::string_view contents,
-                         PlatformError* error = nullptr);
+                         PlatformError* error = nullptr,
+                         NewFileAccess access = NewFileAccess::usual);
 
 }  // namespace brisvane::files

@@ -149,7 +149,8 @@ std::optional<std::string> BVMail::saveMCORecord(const QRVMailMsg& message,
 void BVMail::WriteToFile(std::string_view text) {
     const std::string path = files::expandTilde(files::documentsFolder()) + "/" + kCopyFileName;
     PlatformError error;
-    if (!files::writeFileAtomically(path, text, &error)) {
+    // The copy holds whole mails, Bcc included: readable by the user alone.
+    if (!files::writeFileAtomically(path, text, &error, files::NewFileAccess::ownerOnly)) {
         syslogLine("Error writing to file: " + error.description);
     }
 }

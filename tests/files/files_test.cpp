@@ -65,6 +65,35 @@ std::string passwordHome() {
     return getpwuid(getuid())->pw_dir;
 }
 
+// A save never turns a FIFO, a device or a link into a regular file, and a
+// file it replaces keeps who may read it.
+TEST_F(FilesTest, AnAtomicWriteRefusesWhatIsNotARegularFileAndKeepsAFilesMode) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    put("real", "kept");
+    fs::create_symlink(path("real"), path("link"));
+    for (const std::string target : {"pipe", "link"}) {
+        SCOPED_TRACE(target);
+        PlatformError error;
+        EXPECT_FALSE(writeFileAtomically(path(target), "x", &error));
+        EXPECT_EQ(error.code, EINVAL);
+    }
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    EXPECT_EQ(contentOf("real"), "kept");
+
+    put("private", "old");
+    fs::permissions(path("private"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(writeFileAtomically(path("private"), "new"));
+    EXPECT_EQ(contentOf("private"), "new");
+    EXPECT_EQ(fs::status(path("private")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    ASSERT_TRUE(
+        writeFileAtomically(path("mails.txt"), "Bcc: x", nullptr, NewFileAccess::ownerOnly));
+    EXPECT_EQ(fs::status(path("mails.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 
 TEST(HomeFolder, ComesFromHomeWhenSetElseFromThePasswordDatabase) {

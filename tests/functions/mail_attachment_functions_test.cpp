@@ -350,6 +350,28 @@ TEST_F(AttachmentFunctionsTest, TheEnginesOwnRefusalsAndExceptions) {
     EXPECT_THAT(errorText(), ::testing::HasSubstr("missing.pdf"));
 }
 
+// A NUL would cut the path short where the system reads it: the operation
+// refuses it before any file is touched, and the error carries no NUL.
+TEST_F(AttachmentFunctionsTest, APathOrNameHoldingANulIsRefusedBeforeAnyFileIsTouched) {
+    const std::string notes = writeFile("notes.txt", "some notes");
+    const std::string cut = folder_ + "/saved.txt";
+    startMail();
+    EXPECT_EQ(callWith("ZORV_AddAttachment", {notes + std::string("\0.exe", 5), "n.txt", "0"}),
+              "!!ERROR!!");
+    EXPECT_EQ(errorText(),
+              "Message: The path holds a NUL character.\r\nCode: -4\r\nExtended: AddAttachment");
+    EXPECT_EQ(callWith("ZORV_AddAttachment", {notes, std::string("n\0.txt", 6), "0"}), "!!ERROR!!");
+    EXPECT_EQ(errorText(),
+              "Message: The path holds a NUL character.\r\nCode: -4\r\nExtended: AddAttachment");
+
+    openReceived();
+    EXPECT_EQ(saveAttachment("false", 0, cut + std::string("\0.sh", 4)).text(), "!!ERROR!!");
+    EXPECT_EQ(errorText(),
+              "Message: The path holds a NUL character.\r\nCode: -4\r\nExtended: SaveAttachment");
+    EXPECT_FALSE(std::filesystem::exists(cut));
+    EXPECT_EQ(google_.requestCount("gmail.users.messages.attachments.get"), 0u);
+}
+
 TEST_F(AttachmentFunctionsTest, AMessageWithoutAttachmentsAnswersEmptyWithSuccess) {
     const std::string plain = google_.gmail().addMessage(mailOn(3, "No files"));
     ASSERT_EQ(callWith("ZORV_OpenRecord", {plain, "mail"}), "0") << errorText();

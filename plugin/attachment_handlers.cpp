@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "fmx/fmplugin.hpp"
@@ -92,25 +94,60 @@ void setContainerResult(FMX_DataObj* result, const std::string& bytes,
 
 }  // namespace
 
-std::optional<std::string> gzipContent(std::string_view stream) {
-    if (stream.size() < kGzipMinimum) return std::nullopt;
-    const auto* trailer = reinterpret_cast<const unsigned char*>(stream.data() + stream.size() - 4);
-    const uint32_t size = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) |
-                          (static_cast<uint32_t>(trailer[3]) << 24);
-    if (size > kMaxInflatedBytes) return std::nullopt;
+namespace {
 
-    std::string content(size, '\0');
+bool startsAGzipMember(std::string_view rest) {
+    return rest.size() >= 2 && static_cast<unsigned char>(rest[0]) == 0x1f &&
+           static_cast<unsigned char>(rest[1]) == 0x8b;
+}
+
+// Inflates one member at the start of `stream` onto `content`, never past the
+// cap; answers how many bytes of the stream the member took, none when it does
+// not unpack or would pass the cap.
+std::optional<size_t> inflateMember(std::string_view stream, std::string& content) {
     z_stream inflater{};
     if (inflateInit2(&inflater, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
     inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-    inflater.avail_in = static_cast<uInt>(stream.size());
-    inflater.next_out = reinterpret_cast<Bytef*>(content.data());
-    inflater.avail_out = static_cast<uInt>(content.size());
-    const int status = inflate(&inflater, Z_FINISH);
-    const uLong produced = inflater.total_out;
+    inflater.avail_in = static_cast<uInt>(std::min<size_t>(stream.size(), UINT32_MAX));
+    int status = Z_OK;
+    while (status == Z_OK && content.size() <= kMaxInflatedBytes) {
+        if (content.size() == content.capacity()) {
+            content.reserve(std::min<size_t>(kMaxInflatedBytes + 1,
+                                             std::max<size_t>(content.size() * 2, 1 << 16)));
+        }
+        const size_t before = content.size();
+        content.resize(content.capacity());
+        inflater.next_out = reinterpret_cast<Bytef*>(content.data() + before);
+        inflater.avail_out = static_cast<uInt>(content.size() - before);
+        status = inflate(&inflater, Z_NO_FLUSH);
+        content.resize(content.size() - inflater.avail_out);
+    }
+    const size_t taken = inflater.total_in;
     inflateEnd(&inflater);
-    if (status != Z_STREAM_END) return std::nullopt;
-    content.resize(produced);
+    if (status != Z_STREAM_END || content.size() > kMaxInflatedBytes) return std::nullopt;
+    return taken;
+}
+
+}  // namespace
+
+// A stream of several members is inflated member after member, as gzip tools
+// do; the cap counts all of them. Bytes after the last member that do not
+// begin another are ignored.
+std::optional<std::string> gzipContent(std::string_view stream) {
+    if (stream.size() < kGzipMinimum) return std::nullopt;
+    const auto* trailer = reinterpret_cast<const unsigned char*>(stream.data() + stream.size() - 4);
+    const uint32_t lastSize = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) |
+                              (static_cast<uint32_t>(trailer[3]) << 24);
+    if (lastSize > kMaxInflatedBytes) return std::nullopt;  // the last member alone is too large
+    std::string content;
+    // Exact for the usual single member; a larger content grows past it.
+    content.reserve(std::min<size_t>(lastSize, kMaxInflatedBytes + 1));
+    size_t at = 0;
+    do {
+        const auto taken = inflateMember(stream.substr(at), content);
+        if (!taken || *taken == 0) return std::nullopt;
+        at += *taken;
+    } while (at < stream.size() && startsAGzipMember(stream.substr(at)));
     return content;
 }
 

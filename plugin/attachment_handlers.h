@@ -28,9 +28,9 @@ int16_t ZORV_GetContactImage(int16_t functionId, const FMX_ExprEnvObj* env,
 int16_t ZORV_SetContactImage(int16_t functionId, const FMX_ExprEnvObj* env,
                              const FMX_DataVectObj* args, FMX_DataObj* result) noexcept;
 
-// The content of a gzip stream (at least 18 bytes), inflated in one step into
-// a buffer of the size its trailer gives; none when it is too short, claims
-// more than 64 MiB or does not inflate to its end.
+// The content of a gzip stream (at least 18 bytes), every member inflated in
+// turn; none when it is too short, holds more than 64 MiB in all or does not
+// inflate to its end.
 std::optional<std::string> gzipContent(std::string_view stream);
 
 }  // namespace brisvane::plugin

@@ -257,6 +257,20 @@ TEST_F(AttachmentFunctionsTest, ContainerStreamsAreTriedInTheirOrder) {
     }
 }
 
+// Two gzip members one after the other are one content, as gzip tools read
+// them: the bytes of both, not the first alone.
+TEST_F(AttachmentFunctionsTest, AContainerOfSeveralGzipMembersKeepsEveryMembersBytes) {
+    const std::string first = patternBytes(3000, 7);
+    const std::string second = patternBytes(50, 3);
+    startMail();
+    ASSERT_EQ(addFromContainer(containerOf({{"ZLIB", gzipped(first) + gzipped(second)}}), "a.bin"),
+              "0")
+        << errorText();
+    const fake::GmailMessage draft = savedDraft();
+    ASSERT_EQ(draft.payload.parts.size(), 2u);
+    EXPECT_EQ(draft.payload.parts[1].body, first + second);
+}
+
 TEST_F(AttachmentFunctionsTest, ContentThatDoesNotUnpackIsInvalidData) {
     const std::string stream = gzipped(patternBytes(2000, 4));
     const std::string seventeen = stream.substr(0, 17);

@@ -82,6 +82,7 @@ std::optional<PlatformError> CurlExchange::prepare(CURL* easy, const Request& re
     if (auto refused = refuseUrl(request.url)) return refused;
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, request.freshConnection ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     // Identifiers go into paths percent-encoded; what arrives here is sent as it is.

@@ -26,6 +26,11 @@ struct Request {
     std::string url;
     Headers headers;
     std::optional<std::string> body;  // none: no body is sent
+    // A request that may not reach the server twice (a send, an insert) goes
+    // out on a new connection: the transfer library re-sends a request by
+    // itself when a reused connection dies before the answer, which the server
+    // may already have acted on.
+    bool freshConnection = false;
 };
 
 struct Response {

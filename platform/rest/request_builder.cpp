@@ -35,6 +35,7 @@ http::Request requestForQuery(std::string url, const Query& query) {
     request.method = query.method();
     request.url = std::move(url);
     request.headers = query.headers();
+    request.freshConnection = !query.repeatable();
     addHeaderValue(request.headers, "Accept", "application/json");
     if (query.body()) {
         request.body = serializeJson(*query.body());

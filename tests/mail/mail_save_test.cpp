@@ -95,6 +95,20 @@ TEST_F(MailSaveTest, ANewMessageIsSentUnlessTheOptionsSayDontSend) {
     }
 }
 
+// A kept-alive connection that dies before the answer makes the transfer
+// library send the request again by itself; a send must not be, since Gmail
+// may have delivered the first.
+TEST_F(MailSaveTest, ASendWhoseConnectionDropsReachesGmailOnce) {
+    ASSERT_TRUE(mail_->getFolderList());  // a connection now kept alive
+    google_.clearRequests();
+    google_.injectFault(kSend, fake::Fault::drop(), 2);
+    const auto answer =
+        mail_->saveRecord(newMail(mailText("Once only")), "INBOX", std::nullopt, true);
+    EXPECT_EQ(answer, "!!ERROR!!");
+    EXPECT_EQ(google_.requestCount(kSend), 1u);
+    google_.clearFaults();
+}
+
 TEST_F(MailSaveTest, AnOpenedMessageWritesItsLabelsAndIsNeverSent) {
     const std::string id = addMail({"INBOX", "UNREAD"});
     const size_t messagesBefore = google_.gmail().messageCount();

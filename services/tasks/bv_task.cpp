@@ -1,78 +1,210 @@
 #include "services/tasks/bv_task.h"
 
-#include <stdexcept>
+#include <utility>
+
+#include "common/answers.h"
+#include "platform/dates/date_format.h"
+#include "platform/dates/rfc3339.h"
+#include "platform/text/objc.h"
+#include "services/tasks/task_requests.h"
 
 namespace brisvane {
 
 namespace {
 
-// The tasks operations arrive with the Tasks service's own work; until then
-// each raises, and the engine reports that as any exception.
-[[noreturn]] void notBuiltYet(const char* operation) {
-    throw std::logic_error(std::string("BVTask::") + operation + " is not built yet.");
+constexpr char kNoCurrentFolder[] = "No current task list folder in memory.";
+constexpr char kNoListOpened[] = "No current task list opened.";
+constexpr char kNoSuchTask[] = "No event found with that record ID.";
+constexpr char kEmptySavedTask[] =
+    "Error saving the task: resulting task is empty or not populated.";
+constexpr int32_t kTaskErrorCode = -400;
+
+using TaskList = rest::tasks::TaskList;
+using PropertyReader = std::optional<std::string> (*)(const TaskList&);
+
+std::optional<std::string> updatedText(const TaskList& list) {
+    const std::optional<std::string> updated = list.updated();
+    if (!updated) return std::nullopt;
+    const std::optional<dates::Instant> instant = dates::parseRfc3339(*updated);
+    if (!instant) return std::nullopt;
+    return dates::formatDateTime(*instant);
+}
+
+// The list's properties by lower-cased name.
+constexpr std::pair<std::string_view, PropertyReader> kListProperties[] = {
+    {"etag", [](const TaskList& l) { return l.etag(); }},
+    {"id", [](const TaskList& l) { return l.identifier(); }},
+    {"resourcename", [](const TaskList& l) { return l.identifier(); }},
+    {"kind", [](const TaskList& l) { return l.kind(); }},
+    {"selflink", [](const TaskList& l) { return l.selfLink(); }},
+    {"title", [](const TaskList& l) { return l.title(); }},
+    {"updated", updatedText},
+};
+
+PropertyReader listPropertyReader(const std::string& lowerName) {
+    for (const auto& [name, reader] : kListProperties) {
+        if (name == lowerName) return reader;
+    }
+    return nullptr;
+}
+
+std::string listIdOr(const std::optional<TaskList>& list, std::string fallback) {
+    if (list) {
+        if (auto id = list->identifier()) return *id;
+    }
+    return fallback;
 }
 
 }  // namespace
 
+bool BVTask::hasService() {
+    if (service()) return true;
+    lastError()->setErrorWithText(std::string(adapter_errors::kNoServiceMessage),
+                                  adapter_errors::kNoService, "");
+    return false;
+}
+
+std::string BVTask::currentListId() const {
+    return listIdOr(currentFolder_, rest::tasks::kDefaultTaskList);
+}
+
 std::optional<std::vector<BVTask::TaskList>> BVTask::getFolderList(
     const std::optional<std::string>&) {
-    notBuiltYet("getFolderList");
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const auto outcome = runQuery(rest::tasks::tasklistsList());
+    if (outcome.isFailed()) return std::nullopt;
+    if (!outcome.result()) return std::vector<TaskList>{};
+    return outcome.result()->items();
 }
 
-std::optional<BVTask::TaskList> BVTask::openFolder(const std::string&) {
-    notBuiltYet("openFolder");
+std::optional<BVTask::TaskList> BVTask::openFolder(const std::string& taskListId) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const auto outcome = runQuery(rest::tasks::tasklistsGet(taskListId));
+    if (outcome.isFailed()) return std::nullopt;
+    currentFolder_ = outcome.result();
+    return currentFolder_;
 }
 
-int64_t BVTask::getCount(const TaskList&) {
-    notBuiltYet("getCount");
+int64_t BVTask::getCount(const TaskList& taskList) {
+    lastError()->clearError();
+    if (!hasService()) return -1;
+    const auto outcome =
+        runQuery(tasks::taskCountQuery(listIdOr(taskList, rest::tasks::kDefaultTaskList)));
+    if (!outcome.isAnswered()) return -1;
+    if (!outcome.result()) return 0;
+    return static_cast<int64_t>(outcome.result()->items().size());
 }
 
-std::optional<std::string> BVTask::getFolderProperty(const TaskList&, std::string_view) {
-    notBuiltYet("getFolderProperty");
+std::optional<std::string> BVTask::getFolderProperty(const TaskList& taskList,
+                                                     std::string_view propName) {
+    lastError()->clearError();
+    if (!hasService()) return answers::error();
+    const PropertyReader reader = listPropertyReader(text::lowercase(propName));
+    if (!reader) {
+        lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
+                                      adapter_errors::kInvalidFieldName, std::string(propName));
+        return answers::error();
+    }
+    return reader(taskList);
 }
 
 bool BVTask::clearDeletedRecords() {
-    notBuiltYet("clearDeletedRecords");
+    lastError()->clearError();
+    return hasService();
 }
 
-bool BVTask::newFolder(const TaskList&, const std::string&) {
-    notBuiltYet("newFolder");
+bool BVTask::newFolder(const TaskList& parent, const std::string& name) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    currentFolderParent_ = parent.copy<TaskList>();
+    TaskList list;
+    list.setTitle(name);
+    const auto outcome = runQuery(rest::tasks::tasklistsInsert(list));
+    if (outcome.isFailed()) return false;
+    if (outcome.result()) currentFolder_ = outcome.result()->copy<TaskList>();
+    return true;
 }
 
-std::optional<std::vector<BVTask::Task>> BVTask::getRecordList(const std::optional<TaskList>&,
-                                                               const std::optional<std::string>&) {
-    notBuiltYet("getRecordList");
+std::optional<BVTask::TaskList> BVTask::getCurrentFolder() {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    if (!currentFolder_) lastError()->setErrorWithText(kNoCurrentFolder, kTaskErrorCode, "");
+    return currentFolder_;
 }
 
-std::optional<BVTask::Task> BVTask::openRecord(const std::string&) {
-    notBuiltYet("openRecord");
+std::optional<std::vector<BVTask::Task>> BVTask::getRecordList(
+    const std::optional<TaskList>& taskList, const std::optional<std::string>& filterToken) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const auto query =
+        tasks::taskListQuery(listIdOr(taskList, rest::tasks::kDefaultTaskList), filterToken);
+    const auto outcome = runQuery(query);
+    if (outcome.isFailed()) return std::nullopt;
+    currentTasks_ = outcome.result() ? outcome.result()->items() : std::vector<Task>{};
+    return currentTasks_;
+}
+
+std::optional<BVTask::Task> BVTask::openRecord(const std::string& taskId) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    if (!currentFolder_) {
+        lastError()->setErrorWithText(kNoListOpened, kTaskErrorCode, "");
+        return std::nullopt;
+    }
+    const auto outcome = runQuery(rest::tasks::tasksGet(currentListId(), taskId));
+    if (outcome.isFailed()) {
+        // The service's own error says less than this one.
+        lastError()->setErrorWithText(kNoSuchTask, kTaskErrorCode, "");
+        return std::nullopt;
+    }
+    currentTask_ = outcome.result();
+    return currentTask_;
 }
 
 std::optional<BVTask::Task> BVTask::newRecord() {
-    notBuiltYet("newRecord");
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    currentTask_ = Task();
+    return currentTask_;
 }
 
-bool BVTask::recordExists(const std::string&) {
-    notBuiltYet("recordExists");
+bool BVTask::recordExists(const std::string& taskId) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    const auto outcome = runQuery(rest::tasks::tasksGet(currentListId(), taskId));
+    // A refusal only means the ID is not a task: the engine goes on asking.
+    lastError()->clearError();
+    return outcome.isAnswered() && outcome.result().has_value();
 }
 
-bool BVTask::deleteRecord(const std::string&, bool) {
-    notBuiltYet("deleteRecord");
+bool BVTask::deleteRecord(const std::string& taskId, bool) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    return runQuery(rest::tasks::tasksDelete(currentListId(), taskId)).isAnswered();
 }
 
-std::optional<std::string> BVTask::saveRecord(const Task&, const std::optional<TaskList>&,
-                                              const std::optional<std::string>&, bool) {
-    notBuiltYet("saveRecord");
-}
-
-bool BVTask::setFieldData(Task&, const std::string&, const std::optional<std::string>&,
-                          const std::optional<std::string>&) {
-    notBuiltYet("setFieldData");
-}
-
-std::optional<std::string> BVTask::getFieldData(const Task&, const std::string&,
-                                                const std::optional<std::string>&) {
-    notBuiltYet("getFieldData");
+std::optional<std::string> BVTask::saveRecord(const Task& task,
+                                              const std::optional<TaskList>& parentGroup,
+                                              const std::optional<std::string>&, bool isNew) {
+    lastError()->clearError();
+    if (!hasService()) return answers::error();
+    // The status follows the completion time on the task itself, so it reads
+    // "completed" even when the save fails. A task without one keeps its status.
+    Task record = task;
+    if (record.completed()) record.setStatus("completed");
+    const std::string listId = listIdOr(parentGroup, rest::tasks::kDefaultTaskList);
+    const auto outcome =
+        isNew ? runQuery(rest::tasks::tasksInsert(listId, record))
+              : runQuery(rest::tasks::tasksUpdate(listId, task.identifier().value_or(""), record));
+    if (outcome.isFailed()) return answers::error();
+    if (!outcome.result()) {
+        lastError()->setErrorWithText(kEmptySavedTask, kTaskErrorCode, "");
+        return answers::error();
+    }
+    currentTask_ = outcome.result();
+    return currentTask_->identifier().value_or("");
 }
 
 }  // namespace brisvane

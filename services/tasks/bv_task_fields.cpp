@@ -1,0 +1,178 @@
+// Reading and writing the fields of a task by name. Times are read as a user
+// types them and shown in UTC; a due date is a calendar date, the same in
+// every zone, because the service keeps only the date of it.
+#include <functional>
+#include <utility>
+
+#include "common/answers.h"
+#include "platform/dates/date_format.h"
+#include "platform/dates/input_date.h"
+#include "platform/dates/rfc3339.h"
+#include "platform/text/objc.h"
+#include "services/tasks/bv_task.h"
+
+namespace brisvane {
+
+namespace {
+
+using Task = rest::tasks::Task;
+using Text = std::optional<std::string>;
+
+constexpr char kReadOnlyField[] = "Field is read-only.";
+
+// A typed time as RFC 3339; none for "" or a text no input pattern reads.
+Text instantFromTyped(const std::string& typed) {
+    if (typed.empty()) return std::nullopt;
+    const auto date = dates::parseInputDate(typed);
+    if (!date) return std::nullopt;
+    return dates::formatRfc3339(date->instant);
+}
+
+// The typed date at midnight UTC. Read in UTC, the text gives the date as
+// typed whatever the local zone.
+Text dueFromTyped(const std::string& typed) {
+    if (typed.empty()) return std::nullopt;
+    const auto date = dates::parseInputDate(typed, dates::kCurrentLocale, dates::kUtcZone);
+    if (!date) return std::nullopt;
+    return dates::format(date->instant, "yyyy-MM-dd", dates::kPosixLocale, dates::kUtcZone) +
+           "T00:00:00.000Z";
+}
+
+// A stored time in the output form, in UTC; "" when absent or unreadable.
+std::string shownInUtc(const Text& stored) {
+    if (!stored) return "";
+    const auto instant = dates::parseRfc3339(*stored);
+    if (!instant) return "";
+    return dates::format(*instant, dates::kDateTimeOutputPattern, dates::kCurrentLocale,
+                         dates::kUtcZone);
+}
+
+std::string linksText(const Task& task) {
+    std::string text;
+    bool first = true;
+    for (const rest::tasks::TaskLink& link : task.links()) {
+        if (!first) text += "\n";
+        text += link.link().value_or("");
+        first = false;
+    }
+    return text;
+}
+
+std::string deletedText(const Task& task) {
+    const std::optional<bool> deleted = task.deleted();
+    if (!deleted) return "";
+    return *deleted ? "true" : "false";
+}
+
+enum class Write { Done, ReadOnly };
+using Writer = std::function<Write(Task&, const std::string&)>;
+using Reader = std::function<Text(const Task&)>;
+
+struct TaskField {
+    std::string_view name;
+    Writer write;
+    Reader read;
+};
+
+Write readOnly(Task&, const std::string&) {
+    return Write::ReadOnly;
+}
+
+template <class Setter>
+Writer asTyped(Setter setter) {
+    return [setter](Task& task, const std::string& value) {
+        (task.*setter)(value);
+        return Write::Done;
+    };
+}
+
+template <class Setter>
+Writer asInstant(Setter setter) {
+    return [setter](Task& task, const std::string& value) {
+        (task.*setter)(instantFromTyped(value));
+        return Write::Done;
+    };
+}
+
+template <class Getter>
+Reader inUtc(Getter getter) {
+    return [getter](const Task& task) -> Text { return shownInUtc((task.*getter)()); };
+}
+
+template <class Getter>
+Reader plain(Getter getter) {
+    return [getter](const Task& task) { return (task.*getter)(); };
+}
+
+// The vocabulary, in the order names are matched.
+const TaskField kTaskFields[] = {
+    {"completed", asInstant(&Task::setCompleted), inUtc(&Task::completed)},
+    {"deleted",
+     [](Task& task, const std::string& value) {
+         task.setDeleted(!value.empty() && text::boolValue(value));
+         return Write::Done;
+     },
+     [](const Task& task) -> Text { return deletedText(task); }},
+    {"due",
+     [](Task& task, const std::string& value) {
+         task.setDue(dueFromTyped(value));
+         return Write::Done;
+     },
+     inUtc(&Task::due)},
+    {"etag", asTyped(&Task::setEtag), plain(&Task::etag)},
+    {"id", readOnly, plain(&Task::identifier)},
+    {"resourcename", readOnly, plain(&Task::identifier)},
+    {"kind", readOnly, plain(&Task::kind)},
+    {"links", readOnly, [](const Task& task) -> Text { return linksText(task); }},
+    {"notes", asTyped(&Task::setNotes), plain(&Task::notes)},
+    {"parent", readOnly, plain(&Task::parent)},
+    {"position", readOnly, plain(&Task::position)},
+    {"selflink", asTyped(&Task::setSelfLink), plain(&Task::selfLink)},
+    {"status", asTyped(&Task::setStatus),
+     [](const Task& task) -> Text { return task.status().value_or(""); }},
+    {"title", asTyped(&Task::setTitle), plain(&Task::title)},
+    {"updated", asInstant(&Task::setUpdated), inUtc(&Task::updated)},
+};
+
+const TaskField* taskField(const std::string& name) {
+    const std::string lowerName = text::lowercase(name);
+    for (const TaskField& field : kTaskFields) {
+        if (field.name == lowerName) return &field;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool BVTask::setFieldData(Task& task, const std::string& name,
+                          const std::optional<std::string>& value,
+                          const std::optional<std::string>&) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    const TaskField* field = taskField(name);
+    if (!field) {
+        lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
+                                      adapter_errors::kInvalidFieldName, name);
+        return false;
+    }
+    if (field->write(task, value.value_or("")) == Write::ReadOnly) {
+        lastError()->setErrorWithText(kReadOnlyField, adapter_errors::kReadOnlyField, name);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> BVTask::getFieldData(const Task& task, const std::string& name,
+                                                const std::optional<std::string>&) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const TaskField* field = taskField(name);
+    if (!field) {
+        lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
+                                      adapter_errors::kInvalidFieldName, name);
+        return answers::error();
+    }
+    return field->read(task);
+}
+
+}  // namespace brisvane

@@ -1,0 +1,87 @@
+#include "services/tasks/task_requests.h"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/dates/date_format.h"
+#include "platform/dates/input_date.h"
+#include "platform/dates/rfc3339.h"
+#include "platform/text/objc.h"
+
+namespace brisvane::tasks {
+
+namespace {
+
+constexpr std::string_view kDateKeys[] = {"completedMax", "completedMin", "dueMax", "dueMin",
+                                          "updatedMin"};
+constexpr std::string_view kTruthKeys[] = {"showCompleted", "showDeleted", "showHidden"};
+
+template <size_t N>
+bool isOneOf(const std::string& key, const std::string_view (&keys)[N]) {
+    for (std::string_view known : keys) {
+        if (key == known) return true;
+    }
+    return false;
+}
+
+// A "lastmod" stamp: the engine's own RFC 3339 form first, then what a user types.
+std::optional<dates::Instant> readStamp(const std::string& stamp) {
+    if (auto instant = dates::parse(stamp, dates::kRfc3339Pattern, dates::kPosixLocale,
+                                    dates::kUtcZone, false))
+        return instant;
+    if (auto typed = dates::parseInputDate(stamp)) return typed->instant;
+    return std::nullopt;
+}
+
+// A date value replaces the parameter; one that no pattern reads removes it.
+void setDateParameter(rest::Query& query, const std::string& key,
+                      const std::optional<dates::InputDate>& date) {
+    if (date) {
+        query.setParameter(key, dates::formatRfc3339(date->instant));
+    } else {
+        query.removeParameter(key);
+    }
+}
+
+void applyFilterLine(rest::Query& query, const std::string& line) {
+    const std::vector<std::string> pieces = text::split(line, "=");
+    const std::string& key = pieces.at(0);
+    const std::string& value = pieces.at(1);
+    const std::optional<dates::InputDate> date = dates::parseInputDate(value);
+    if (isOneOf(key, kDateKeys)) {
+        setDateParameter(query, key, date);
+    } else if (key == "maxResults") {
+        query.setParameter(key, std::to_string(text::integerValue(value)));
+    } else if (isOneOf(key, kTruthKeys)) {
+        query.setParameter(key, text::boolValue(value) ? "true" : "false");
+    }
+}
+
+void applyFilter(rest::Query& query, const std::string& filterToken) {
+    const std::vector<std::string> pieces = text::split(filterToken, "|");
+    const std::string& text = pieces.at(1);
+    if (pieces.front() == "lastmod") {
+        if (auto instant = readStamp(text))
+            query.setParameter("updatedMin", dates::formatRfc3339(*instant));
+        return;
+    }
+    for (const std::string& line : text::split(text, "\n")) applyFilterLine(query, line);
+}
+
+}  // namespace
+
+rest::TypedQuery<rest::tasks::Tasks> taskListQuery(const std::string& taskListId,
+                                                   const std::optional<std::string>& filterToken) {
+    auto query = rest::tasks::tasksList(taskListId);
+    if (filterToken && !filterToken->empty()) applyFilter(query, *filterToken);
+    return query;
+}
+
+rest::TypedQuery<rest::tasks::Tasks> taskCountQuery(const std::string& taskListId) {
+    auto query = rest::tasks::tasksList(taskListId);
+    // The page token must stay in the answer, or the count would stop at the first page.
+    query.addParameter("fields", "nextPageToken,items(id)");
+    return query;
+}
+
+}  // namespace brisvane::tasks

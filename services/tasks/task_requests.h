@@ -1,0 +1,25 @@
+// The task-list queries the tasks adapter sends, built from a list ID and the
+// engine's filter token. Both editions build them here, so the desktop's
+// awaited queries and the server's synchronous ones ask the service the same.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/rest/tasks.h"
+
+namespace brisvane::tasks {
+
+// tasks.list of the list, narrowed by the filter token: "lastmod|<stamp>"
+// sets updatedMin; any other "<form>|<lines>" reads "key=value" lines (keys
+// matched exactly, a later line replacing an earlier one, unknown keys
+// skipped). Dates are read as the engine writes its stamps or as a user
+// types them, and sent as RFC 3339 UTC times. A non-empty token without "|",
+// or a line without "=", raises std::out_of_range.
+rest::TypedQuery<rest::tasks::Tasks> taskListQuery(const std::string& taskListId,
+                                                   const std::optional<std::string>& filterToken);
+
+// tasks.list asking only for the IDs, over every page: what a count needs.
+rest::TypedQuery<rest::tasks::Tasks> taskCountQuery(const std::string& taskListId);
+
+}  // namespace brisvane::tasks

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -71,18 +72,30 @@ void useScratchHome() {
     }
 }
 
-// Times `work` and reads the peak it reached; `work` answers the bytes it got.
+std::string_view bytesIn(const std::string& bytes) {
+    return bytes;
+}
+
+std::string_view bytesIn(const brisvane::host::Result& result) {
+    const auto* file = result.container.stream("FILE");
+    if (!file) return {};
+    return {reinterpret_cast<const char*>(file->data()), file->size()};
+}
+
+// Times `work` and reads the peak it reached; what `work` answers is checked
+// against the attachment afterwards.
 template <class Work>
 Run measure(Work work) {
     const bool peakReset = resetPeak();
     const double before = statusBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
-    const std::string bytes = work();
+    const auto answer = work();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     Run run{took.count(), 0, statusBytes("VmHWM")};
     run.peakGrowth = peakReset ? run.peak - before : -1;
-    if (bytes != pseudoRandomBytes(kAttachmentBytes)) {
-        std::cerr << "the saved bytes are not the attachment's (" << bytes.size() << " bytes)\n";
+    if (bytesIn(answer) != pseudoRandomBytes(kAttachmentBytes)) {
+        std::cerr << "the saved bytes are not the attachment's (" << bytesIn(answer).size()
+                  << " bytes)\n";
         exit(2);
     }
     return run;
@@ -159,10 +172,7 @@ Run saveIntoContainer(const std::string& id) {
         exit(2);
     }
     const Run run = measure([&] {
-        const brisvane::host::Result result =
-            host.call("ZORV_SaveAttachment", {Value::text("1"), Value::number(0)});
-        const auto* file = result.container.stream("FILE");
-        return file ? std::string(file->begin(), file->end()) : std::string();
+        return host.call("ZORV_SaveAttachment", {Value::text("1"), Value::number(0)});
     });
     host.shutdown();
     return run;

@@ -4,21 +4,13 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "platform/text/base64.h"
 
 namespace {
 
 using namespace brisvane::text;
-
-std::string bytesOf(size_t size) {
-    std::string bytes(size, '\0');
-    uint32_t state = 2463534242u;
-    for (char& byte : bytes) {
-        state ^= state << 13, state ^= state >> 17, state ^= state << 5;  // xorshift
-        byte = static_cast<char>(state);
-    }
-    return bytes;
-}
+using brisvane::bench::pseudoRandomBytes;
 
 void reportBytes(benchmark::State& state, size_t size) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
@@ -26,7 +18,7 @@ void reportBytes(benchmark::State& state, size_t size) {
 
 template <std::string (*Encode)(std::string_view)>
 void encodeBench(benchmark::State& state) {
-    const std::string bytes = bytesOf(static_cast<size_t>(state.range(0)));
+    const std::string bytes = pseudoRandomBytes(static_cast<size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Encode(bytes));
     reportBytes(state, bytes.size());
 }
@@ -34,7 +26,7 @@ void encodeBench(benchmark::State& state) {
 template <std::string (*Encode)(std::string_view),
           std::optional<std::string> (*Decode)(std::string_view)>
 void decodeBench(benchmark::State& state) {
-    const std::string bytes = bytesOf(static_cast<size_t>(state.range(0)));
+    const std::string bytes = pseudoRandomBytes(static_cast<size_t>(state.range(0)));
     const std::string text = Encode(bytes);
     for (auto _ : state) benchmark::DoNotOptimize(Decode(text));
     reportBytes(state, bytes.size());

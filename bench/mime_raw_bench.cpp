@@ -4,56 +4,25 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "platform/text/base64.h"
 #include "services/mail/qrv_mail_msg.h"
 
 namespace {
 
+using namespace brisvane::bench;
+
 constexpr size_t kAttachmentBytes = 25u << 20;
-constexpr double kMiB = 1024.0 * 1024.0;
-
-std::string bytesOf(size_t size) {
-    std::string bytes(size, '\0');
-    uint32_t state = 2463534242u;
-    for (char& byte : bytes) {
-        state ^= state << 13, state ^= state >> 17, state ^= state << 5;  // xorshift
-        byte = static_cast<char>(state);
-    }
-    return bytes;
-}
-
-// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when absent.
-double statusBytes(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key + ":") {
-            double kib = 0;
-            status >> kib;
-            return kib * 1024.0;
-        }
-    }
-    return 0;
-}
-
-// Brings the high-water mark down to the present RSS, so the peak read later
-// belongs to the loop and not to the setup. False where the kernel refuses.
-bool resetPeak() {
-    std::ofstream clearRefs("/proc/self/clear_refs");
-    clearRefs << "5";
-    clearRefs.flush();
-    return clearRefs.good();
-}
 
 std::shared_ptr<brisvane::QRVMailMsg> mailWithLargeAttachment() {
     auto msg = brisvane::QRVMailMsg::init();
     msg->setTo("bob@example.com");
     msg->setSubject("The scans");
     msg->setBody("Here they are.");
-    msg->addAttachment(brisvane::text::base64EncodeLines(bytesOf(kAttachmentBytes)), "scans.pdf");
+    msg->addAttachment(brisvane::text::base64EncodeLines(pseudoRandomBytes(kAttachmentBytes)),
+                       "scans.pdf");
     return msg;
 }
 
@@ -80,7 +49,7 @@ void rawWithLargeAttachment(benchmark::State& state) {
 // The floor raw() is measured against: one plain copy of the attachment's
 // text into a fresh string.
 void copyOfAttachmentText(benchmark::State& state) {
-    const std::string text = brisvane::text::base64EncodeLines(bytesOf(kAttachmentBytes));
+    const std::string text = brisvane::text::base64EncodeLines(pseudoRandomBytes(kAttachmentBytes));
     for (auto _ : state) {
         std::string copy = text;
         benchmark::DoNotOptimize(copy.data());

@@ -138,9 +138,24 @@ std::optional<PlatformError> CurlExchange::setHeaders(const Headers& headers) {
     return std::nullopt;
 }
 
+// A large answer grown by appends would be copied each time its buffer
+// doubles, and end in one up to twice its size: take its announced size at
+// once. A compressed answer announces the size it travels in, not the body's.
+void CurlExchange::sizeBodyFromContentLength() {
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        announced <= 0 || static_cast<size_t>(announced) > maxBodyBytes_) {
+        return;
+    }
+    const auto encoding = response_.header("Content-Encoding");
+    if (encoding && *encoding != "identity") return;
+    response_.body.reserve(static_cast<size_t>(announced) + kBodyReadAheadBytes);
+}
+
 size_t CurlExchange::onBody(char* data, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<CurlExchange*>(self);
     const size_t length = size * count;
+    if (exchange->response_.body.empty()) exchange->sizeBodyFromContentLength();
     if (exchange->response_.body.size() + length > exchange->maxBodyBytes_) {
         exchange->bodyTooLarge_ = true;
         return 0;  // ends the transfer

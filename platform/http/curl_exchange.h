@@ -30,6 +30,7 @@ public:
 private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    void sizeBodyFromContentLength();
     std::optional<PlatformError> setMethodAndBody(const Request& request);
     std::optional<PlatformError> setHeaders(const Headers& headers);
     PlatformError failureFor(CURLcode result) const;

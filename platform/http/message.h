@@ -56,6 +56,10 @@ struct Reply {
 // (about 46 MB); 64 MiB lets both through and still bounds a hostile answer.
 inline constexpr std::size_t kMaxResponseBodyBytes = 64u << 20;
 
+// Room left after a body sized from its Content-Length, so that a reader
+// which scans in wide blocks may read past the body's end without copying it.
+inline constexpr std::size_t kBodyReadAheadBytes = 64;
+
 struct Limits {
     std::chrono::milliseconds connectTimeout;
     std::chrono::milliseconds totalTimeout;  // zero: the exchange may take any time

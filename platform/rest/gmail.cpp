@@ -86,4 +86,14 @@ TypedQuery<Message> messagesModify(const std::string& userId, const std::string&
     return query;
 }
 
+std::optional<std::string> MessagePartBody::takeData() {
+    Json& body = json();
+    if (!body.is_object()) return std::nullopt;
+    const auto found = body.find("data");
+    if (found == body.end() || !found->is_string()) return std::nullopt;
+    std::string data = std::move(found->get_ref<std::string&>());
+    body.erase(found);
+    return data;
+}
+
 }  // namespace brisvane::rest::gmail

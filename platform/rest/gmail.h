@@ -54,6 +54,9 @@ public:
     using JsonObject::JsonObject;
     std::optional<std::string> data() const { return stringValue("data"); }
     void setData(std::string data) { setValue("data", std::move(data)); }
+    // The "data" text moved out of the document, which is left without it:
+    // an attachment's text is not copied.
+    std::optional<std::string> takeData();
     std::optional<std::string> attachmentId() const { return stringValue("attachmentId"); }
     std::optional<int64_t> size() const { return int64Value("size"); }
 };

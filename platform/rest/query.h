@@ -63,6 +63,13 @@ public:
     void setItemsKey(std::string key) { itemsKey_ = std::move(key); }
     const std::string& itemsKey() const { return itemsKey_; }
 
+    // The one string member of the answer that dwarfs the rest (an
+    // attachment's "data"): the answer is read by a reader made for large
+    // documents and the member's text moved out of the answer's buffer, so
+    // it is never copied piece by piece. The document is the same.
+    void setLargeStringMember(std::string key) { largeStringMember_ = std::move(key); }
+    const std::string& largeStringMember() const { return largeStringMember_; }
+
     // Whether the request may be sent again after a failure that left no
     // answer, or a server error: only when doing it twice does no harm.
     bool repeatable() const { return repeatable_; }
@@ -80,6 +87,7 @@ private:
     std::optional<Json> body_;
     http::Headers headers_;
     std::string itemsKey_;
+    std::string largeStringMember_;
     std::string loggingName_;
     bool repeatable_;
 };

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/http/client.h"
+#include "platform/rest/large_string.h"
 #include "platform/rest/request_builder.h"
 #include "platform/rest/service_error.h"
 #include "platform/rest/url_template.h"
@@ -62,9 +63,9 @@ private:
             finish(Outcome<Json>::failed(std::move(*reply.failure)));
             return;
         }
-        const http::Response& response = *reply.response;
+        http::Response& response = *reply.response;
         if (response.status >= 200 && response.status < 300) {
-            onBody(response.body);
+            onBody(std::move(response.body));
             return;
         }
         if (settings_.retry && isRetryableStatus(response.status, repeatable) &&
@@ -95,19 +96,25 @@ private:
         return true;
     }
 
-    void onBody(const std::string& body) {
+    void onBody(std::string body) {
         if (isBlank(body)) {
             finish(firstPage_ ? Outcome<Json>::answered(joinedPages())
                               : Outcome<Json>::answered(std::nullopt));
             return;
         }
-        Json page = Json::parse(body, nullptr, false);
+        Json page = parsed(body);
         if (page.is_discarded()) {
             finish(Outcome<Json>::failed(PlatformError{
                 "The service's answer could not be read as JSON.", kCannotParseResponse, body}));
             return;
         }
         onPage(std::move(page));
+    }
+
+    // A discarded value, with the body as it came, when it is not JSON.
+    Json parsed(std::string& body) const {
+        const std::string& key = query_.largeStringMember();
+        return key.empty() ? Json::parse(body, nullptr, false) : parseWithLargeString(body, key);
     }
 
     void onPage(Json page) {

@@ -63,12 +63,18 @@ std::string encode(std::string_view bytes, const char* alphabet) {
     return out;
 }
 
-// Decodes unpadded Base64 whose length modulo 4 is not 1; false on a
-// character outside the table.
-bool decodeUnpadded(std::string_view text, const DecodeTable& table, std::string& out) {
-    out.resize(text.size() / 4 * 3 + (text.size() % 4 == 0 ? 0 : text.size() % 4 - 1));
+// The number of bytes unpadded Base64 of that length holds (the length
+// modulo 4 is not 1).
+size_t decodedLength(size_t textLength) {
+    return textLength / 4 * 3 + (textLength % 4 == 0 ? 0 : textLength % 4 - 1);
+}
+
+// Decodes unpadded Base64 whose length modulo 4 is not 1 into `dst`, which
+// has room for it; false on a character outside the table. `dst` may be the
+// text's own first byte: each group is read before its bytes are written, and
+// they never reach past it.
+bool decodeUnpadded(std::string_view text, const DecodeTable& table, char* dst) {
     const auto* in = reinterpret_cast<const uint8_t*>(text.data());
-    char* dst = out.data();
     size_t i = 0;
     for (; i + 4 <= text.size(); i += 4) {
         const uint32_t a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]],
@@ -105,8 +111,8 @@ bool stripPadding(std::string_view& text, bool paddingRequired) {
 std::optional<std::string> decode(std::string_view text, const DecodeTable& table,
                                   bool paddingRequired) {
     if (!stripPadding(text, paddingRequired) || text.size() % 4 == 1) return std::nullopt;
-    std::string out;
-    if (!decodeUnpadded(text, table, out)) return std::nullopt;
+    std::string out(decodedLength(text.size()), '\0');
+    if (!decodeUnpadded(text, table, out.data())) return std::nullopt;
     return out;
 }
 
@@ -126,6 +132,14 @@ std::string webSafeBase64Encode(std::string_view bytes) {
 
 std::optional<std::string> webSafeBase64Decode(std::string_view text) {
     return decode(text, kWebSafeTable, false);
+}
+
+bool paddedWebSafeBase64DecodeInPlace(std::string& text) {
+    std::string_view unpadded = text;
+    if (!stripPadding(unpadded, true) || unpadded.size() % 4 == 1) return false;
+    if (!decodeUnpadded(unpadded, kWebSafeTable, text.data())) return false;
+    text.resize(decodedLength(unpadded.size()));
+    return true;
 }
 
 std::string base64EncodeLines(std::string_view bytes) {

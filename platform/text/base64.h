@@ -31,6 +31,13 @@ std::string webSafeBase64Encode(std::string_view bytes);
 // std::nullopt.
 std::optional<std::string> webSafeBase64Decode(std::string_view text);
 
+// Reads web-safe Base64 as strictly as base64Decode() reads standard Base64
+// (complete padding required), the standard "+" and "/" read as well. The
+// bytes replace the text in its own buffer, so a large text needs no second
+// one. False, with the text left unspecified, where base64Decode() would give
+// std::nullopt for the text mapped onto the standard alphabet.
+bool paddedWebSafeBase64DecodeInPlace(std::string& text);
+
 // Standard Base64 in lines of 64 characters joined by CR LF, with no line end
 // after the last line: the layout of an attachment's body in a MIME message.
 std::string base64EncodeLines(std::string_view bytes);

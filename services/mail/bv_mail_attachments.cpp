@@ -50,16 +50,6 @@ QRVMailMsg& composedMail(const BVMail::MailRecord& record) {
     return **mail;
 }
 
-// Gmail's web-safe Base64, read strictly in the standard alphabet: line
-// breaks, other characters or missing padding do not decode.
-std::optional<std::string> decodedAttachmentData(std::string data) {
-    for (char& c : data) {
-        if (c == '-') c = '+';
-        if (c == '_') c = '/';
-    }
-    return text::base64Decode(data);
-}
-
 std::string_view bytesOf(const files::Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -98,9 +88,11 @@ BVMail::Download BVMail::downloadAttachment(const MailRecord& record, const Mess
     if (!messageId) throw std::invalid_argument("The opened message has no id.");
     const auto outcome = runQuery(mail::messagesAttachmentsGet(userID_, *messageId, *attachmentId));
     if (!outcome.result()) return {};  // failed (the error is kept) or unanswered
-    const std::optional<std::string> data = outcome.result()->data();
-    std::optional<std::string> bytes = data ? decodedAttachmentData(*data) : std::nullopt;
-    if (!bytes) return {std::nullopt, true};
+    // Gmail's web-safe Base64, read strictly: line breaks, other characters or
+    // missing padding do not decode. Decoded where it lies, not copied.
+    rest::gmail::MessagePartBody answer = *outcome.result();
+    std::optional<std::string> bytes = answer.takeData();
+    if (!bytes || !text::paddedWebSafeBase64DecodeInPlace(*bytes)) return {std::nullopt, true};
     return {std::move(bytes)};
 }
 

@@ -39,6 +39,8 @@ rest::TypedQuery<rest::gmail::MessagePartBody> messagesAttachmentsGet(const std:
     query.setPathParameter("userId", userId);
     query.setPathParameter("messageId", messageId);
     query.setPathParameter("id", id);
+    // A 25 MB attachment comes as some 33 MB of text in "data".
+    query.setLargeStringMember("data");
     return query;
 }
 

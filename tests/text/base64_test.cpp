@@ -102,6 +102,28 @@ TEST(Base64, WebSafeAcceptsMissingPaddingButNotBrokenText) {
     for (const auto& [text, bytes] : cases) EXPECT_EQ(webSafeBase64Decode(text), bytes) << text;
 }
 
+// Gmail's attachment data is read in place exactly as the strict reader reads
+// the text mapped onto the standard alphabet: the same bytes, the same refusals.
+TEST(Base64, PaddedWebSafeInPlaceReadsAsStrictReadingOfTheMappedText) {
+    std::vector<std::string> texts = {
+        "",     "Zg==",  "Zm8=",   "Zm9v",       "Zm9vYmFy", "-_8=",        "+/8=", "-/8=",
+        "Zm9",  "Zg",    "Zg=",    "Zm9v=",      "Zg===",    "====",        "Zm=v", "Zg==Zg==",
+        "Zm9*", "Zm 9v", "Zm9v\n", "QUJD\nQUJD", "Z",        "Zm9\xC3\xA9",
+    };
+    for (size_t length : {1000, 1001, 1002}) texts.push_back(webSafeBase64Encode(allBytes(length)));
+    for (const std::string& text : texts) {
+        std::string mapped = text;
+        std::replace(mapped.begin(), mapped.end(), '-', '+');
+        std::replace(mapped.begin(), mapped.end(), '_', '/');
+        const std::optional<std::string> expected = base64Decode(mapped);
+        std::string decoded = text;
+        ASSERT_EQ(paddedWebSafeBase64DecodeInPlace(decoded), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_EQ(decoded, *expected) << text;
+        }
+    }
+}
+
 TEST(Base64, LinesHoldSixtyFourCharactersJoinedByCrLf) {
     struct Case {
         size_t bytes;

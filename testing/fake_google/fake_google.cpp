@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "testing/fake_google/api_facts.h"
+#include "testing/fake_google/calendar_service.h"
 #include "testing/fake_google/connection_drop.h"
 #include "testing/fake_google/gmail_service.h"
 #include "testing/fake_google/mime_codec.h"
@@ -137,6 +138,8 @@ struct FakeGoogle::Impl {
     TasksService tasks;
     AddressBook addressBook{mutex};
     PeopleService people;
+    CalendarStore calendarStore{mutex};
+    CalendarService calendar;
     RouteTable routes;
     FaultPlan faults;
     std::vector<RecordedRequest> log;
@@ -159,12 +162,15 @@ FakeGoogle::Impl::Impl(Options givenOptions)
       tasks(tasksStore,
             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
       people(addressBook,
-             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
+             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
+      calendar(calendarStore,
+               ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
     if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
     oauth.addRoutes(routes);
     gmail.addRoutes(routes);
     tasks.addRoutes(routes);
     people.addRoutes(routes);
+    calendar.addRoutes(routes);
 }
 
 void FakeGoogle::Impl::start() {
@@ -334,6 +340,10 @@ uint16_t FakeGoogle::port() const {
 
 Mailbox& FakeGoogle::gmail() {
     return impl_->mailbox;
+}
+
+CalendarStore& FakeGoogle::calendar() {
+    return impl_->calendarStore;
 }
 
 OAuthService& FakeGoogle::oauth() {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/fake_google/calendar_store.h"
 #include "testing/fake_google/fault.h"
 #include "testing/fake_google/mailbox.h"
 #include "testing/fake_google/oauth_service.h"
@@ -71,6 +72,7 @@ public:
     uint16_t port() const;
 
     Mailbox& gmail();
+    CalendarStore& calendar();
     OAuthService& oauth();
     TasksStore& tasks();
     AddressBook& people();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "testing/fake_google/demo_calendar.h"
 #include "testing/fake_google/demo_mailbox.h"
 #include "testing/fake_google/demo_tasks.h"
 #include "testing/fake_google/demo_people.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         brisvane::fake::loadDemoMailbox(google.gmail());
         brisvane::fake::loadDemoTasks(google.tasks());
         brisvane::fake::loadDemoPeople(google.people());
+        brisvane::fake::loadDemoCalendar(google.calendar());
         google.start();
         std::cout << "root: " << google.root() << "\n"
                   << "access token: " << brisvane::fake::kDemoAccessToken << "\n"

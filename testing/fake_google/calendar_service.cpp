@@ -6,7 +6,7 @@
 #include "testing/fake_google/calendar_event.h"
 #include "testing/fake_google/calendar_query.h"
 #include "testing/fake_google/calendar_time.h"
-#include "testing/fake_google/partial_response.h"
+#include "testing/fake_google/field_selection.h"
 
 namespace brisvane::fake {
 namespace {
@@ -152,18 +152,18 @@ void CalendarService::addRoutes(RouteTable& routes) {
 RouteHandler CalendarService::answering(const char* methodId, Handler handler) {
     return [this, methodId, handler](const ServiceRequest& request) {
         std::lock_guard lock(context_.mutex);
-        FieldSelection fields;  // keeps everything
+        std::optional<FieldSelection> fields;  // none keeps everything
         if (const std::optional<std::string> text = request.queryValue("fields")) {
-            std::optional<FieldSelection> selection = FieldSelection::parse(*text);
-            if (!selection) {
+            fields = FieldSelection::parse(*text);
+            if (!fields) {
                 return googleError(400, "Invalid field selection " + *text, "invalidParameter");
             }
-            fields = std::move(*selection);
         }
         noteUnsupported(methodId, request);
         Answer answer = (this->*handler)(request);
         if (auto* response = std::get_if<ServiceResponse>(&answer)) return *response;
-        return jsonResponse(request, fields.apply(std::get<Json>(answer)));
+        const Json& json = std::get<Json>(answer);
+        return jsonResponse(request, fields ? fields->apply(json) : json);
     };
 }
 

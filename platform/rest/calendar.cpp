@@ -4,11 +4,11 @@ namespace brisvane::rest::calendar {
 
 namespace {
 
-constexpr char kCalendarList[] = "calendar/v3/users/me/calendarList";
-constexpr char kCalendars[] = "calendar/v3/calendars";
-constexpr char kCalendar[] = "calendar/v3/calendars/{calendarId}";
-constexpr char kEvents[] = "calendar/v3/calendars/{calendarId}/events";
-constexpr char kEvent[] = "calendar/v3/calendars/{calendarId}/events/{eventId}";
+constexpr char kCalendarList[] = "users/me/calendarList";
+constexpr char kCalendars[] = "calendars";
+constexpr char kCalendar[] = "calendars/{calendarId}";
+constexpr char kEvents[] = "calendars/{calendarId}/events";
+constexpr char kEvent[] = "calendars/{calendarId}/events/{eventId}";
 
 template <class Result>
 TypedQuery<Result> calendarQuery(const char* method, const char* path,

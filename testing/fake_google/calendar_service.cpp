@@ -162,8 +162,8 @@ RouteHandler CalendarService::answering(const char* methodId, Handler handler) {
         noteUnsupported(methodId, request);
         Answer answer = (this->*handler)(request);
         if (auto* response = std::get_if<ServiceResponse>(&answer)) return *response;
-        const Json& json = std::get<Json>(answer);
-        return jsonResponse(request, fields ? fields->apply(json) : json);
+        const Json& body = std::get<Json>(answer);
+        return jsonResponse(request, fields ? fields->apply(body) : body);
     };
 }
 

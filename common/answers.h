@@ -36,11 +36,23 @@ inline constexpr int32_t kNoService = -16003;
 inline constexpr std::string_view kNoServiceMessage =
     "Google service handler is invalid or system not authenticated.";
 
+// An operation that needs the engine's current folder and got none.
+inline constexpr int32_t kNoFolderOpened = -16007;
+inline constexpr std::string_view kNoFolderOpenedMessage = "No folder currently opened.";
+
 inline constexpr int32_t kIndexOutOfBounds = -16007;
 inline constexpr std::string_view kIndexOutOfBoundsMessage = "Index out of bounds.";
 
 inline constexpr int32_t kReadOnlyField = -16013;
 inline constexpr std::string_view kReadOnlyFieldMessage = "This field is a read-only field.";
+
+// The calendar's and contacts' wording of a read-only field.
+inline constexpr std::string_view kFieldIsReadOnlyMessage = "This field is read-only.";
+
+// Fields the service has and the plug-in does not read or write.
+inline constexpr int32_t kUnsupportedField = -16016;
+inline constexpr std::string_view kUnsupportedFieldMessage = "This field is not supported.";
+inline constexpr std::string_view kFieldNotAvailableMessage = "Field not available on Mac.";
 
 inline constexpr int32_t kInvalidFieldName = -16014;
 inline constexpr std::string_view kInvalidFieldNameMessage = "Invalid field name specified.";

@@ -27,7 +27,7 @@ inline constexpr std::string_view kEmptyRecordTypeMessage = "Record type cannot 
 inline constexpr int32_t kNothingCurrent = -16007;
 inline constexpr std::string_view kNoFoldersAcquiredMessage =
     "No folders acquired or GetFirstFolder not called.";
-inline constexpr std::string_view kNoFolderOpenedMessage = "No folder currently opened.";
+inline constexpr std::string_view kNoFolderOpenedMessage = adapter_errors::kNoFolderOpenedMessage;
 inline constexpr std::string_view kNoRecordOpenedMessage = "No record currently opened.";
 inline constexpr std::string_view kNoMailRecordMessage = "No mail record currently opened.";
 

@@ -2,12 +2,134 @@
 
 namespace brisvane::rest::calendar {
 
-std::optional<EventDateTime> Event::start() const {
-    return objectValue<EventDateTime>("start");
+namespace {
+
+constexpr char kCalendarList[] = "users/me/calendarList";
+constexpr char kCalendars[] = "calendars";
+constexpr char kCalendar[] = "calendars/{calendarId}";
+constexpr char kEvents[] = "calendars/{calendarId}/events";
+constexpr char kEvent[] = "calendars/{calendarId}/events/{eventId}";
+
+template <class Result>
+TypedQuery<Result> calendarQuery(const char* method, const char* path,
+                                 const std::string& calendarId) {
+    TypedQuery<Result> query(method, path);
+    query.setPathParameter("calendarId", calendarId);
+    return query;
 }
 
-std::optional<EventDateTime> Event::end() const {
-    return objectValue<EventDateTime>("end");
+template <class Result>
+TypedQuery<Result> eventQuery(const char* method, const std::string& calendarId,
+                              const std::string& eventId) {
+    auto query = calendarQuery<Result>(method, kEvent, calendarId);
+    query.setPathParameter("eventId", eventId);
+    return query;
+}
+
+void askForNotifications(Query& query, bool sendNotifications) {
+    if (sendNotifications) query.addBooleanParameter("sendNotifications", true);
+}
+
+}  // namespace
+
+EventDateTime EventDateTime::ofDateTime(std::string rfc3339) {
+    EventDateTime time;
+    time.setValue("dateTime", std::move(rfc3339));
+    return time;
+}
+
+EventDateTime EventDateTime::ofDate(std::string date) {
+    EventDateTime time;
+    time.setValue("date", std::move(date));
+    return time;
+}
+
+std::optional<ExtendedProperties::Entries> ExtendedProperties::entries(
+    const std::string& map) const {
+    const Json* found = member(map);
+    if (found == nullptr || !found->is_object()) return std::nullopt;
+    Entries entries;
+    for (const auto& [key, value] : found->items()) {
+        entries.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+    }
+    return entries;
+}
+
+void ExtendedProperties::setEntry(const std::string& map, const std::string& key,
+                                  std::string value) {
+    Json& properties = json();
+    if (!properties.contains(map) || !properties[map].is_object()) properties[map] = Json::object();
+    properties[map][key] = std::move(value);
+}
+
+JsonObject Event::ensureObject(const std::string& key) {
+    if (!objectValue<JsonObject>(key)) setValue(key, Json::object());
+    return *objectValue<JsonObject>(key);
+}
+
+void Event::appendTo(const std::string& key, const JsonObject& element) {
+    Json& event = json();
+    if (!event.contains(key) || !event[key].is_array()) event[key] = Json::array();
+    event[key].push_back(element.json());
+}
+
+std::vector<CalendarNotification> CalendarListEntry::notifications() const {
+    const auto settings = objectValue<JsonObject>("notificationSettings");
+    if (!settings) return {};
+    return settings->objectValues<CalendarNotification>("notifications");
+}
+
+TypedQuery<CalendarList> calendarListList() {
+    TypedQuery<CalendarList> query("GET", kCalendarList);
+    query.setItemsKey("items");
+    return query;
+}
+
+TypedQuery<Calendar> calendarsGet(const std::string& calendarId) {
+    return calendarQuery<Calendar>("GET", kCalendar, calendarId);
+}
+
+TypedQuery<Calendar> calendarsInsert(const Calendar& calendar) {
+    TypedQuery<Calendar> query("POST", kCalendars);
+    query.setBody(calendar);
+    return query;
+}
+
+TypedQuery<Events> eventsList(const std::string& calendarId, const std::string& searchText,
+                              const std::string& fields) {
+    auto query = calendarQuery<Events>("GET", kEvents, calendarId);
+    if (!searchText.empty()) query.addParameter("q", searchText);
+    if (!fields.empty()) query.addParameter("fields", fields);
+    query.setItemsKey("items");
+    return query;
+}
+
+TypedQuery<Event> eventsGet(const std::string& calendarId, const std::string& eventId) {
+    return eventQuery<Event>("GET", calendarId, eventId);
+}
+
+TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event,
+                               bool sendNotifications) {
+    auto query = calendarQuery<Event>("POST", kEvents, calendarId);
+    askForNotifications(query, sendNotifications);
+    query.setBody(event);
+    return query;
+}
+
+TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event,
+                               bool sendNotifications) {
+    auto query = eventQuery<Event>("PUT", calendarId, event.identifier().value_or(""));
+    askForNotifications(query, sendNotifications);
+    query.setBody(event);
+    // The whole event is replaced: sending it twice leaves the same event.
+    query.setRepeatable(true);
+    return query;
+}
+
+TypedQuery<JsonObject> eventsDelete(const std::string& calendarId, const std::string& eventId) {
+    auto query = eventQuery<JsonObject>("DELETE", calendarId, eventId);
+    query.setRepeatable(true);
+    return query;
 }
 
 }  // namespace brisvane::rest::calendar

@@ -1,91 +1,256 @@
 #include "services/calendar/bv_cal.h"
 
-#include <stdexcept>
+#include <utility>
+
+#include "common/answers.h"
+#include "platform/dates/date_format.h"
+#include "platform/text/objc.h"
+#include "services/calendar/calendar_filter.h"
+#include "services/calendar/calendar_properties.h"
 
 namespace brisvane {
 
 namespace {
 
-// The calendar operations arrive with the calendar service's own work; until
-// then each raises, and the engine reports that as any exception.
-[[noreturn]] void notBuiltYet(const char* operation) {
-    throw std::logic_error(std::string("BVCal::") + operation + " is not built yet.");
+namespace cal = rest::calendar;
+
+constexpr char kNoSuchCalendar[] = "Calendar does not exist.";
+constexpr int32_t kNoSuchCalendarCode = -400;
+constexpr char kNoCurrentCalendar[] = "No current calendar in memory.";
+constexpr int32_t kNoCurrentCalendarCode = -400;
+constexpr char kNoTrash[] = "Clearing deleted records is not supported for Calendar folders.";
+constexpr int32_t kNoTrashCode = -16006;
+constexpr char kNeedsStartAndEnd[] = "Event must have both a start and end date.";
+constexpr int32_t kNeedsStartAndEndCode = -4;
+constexpr char kSaveLabel[] = "SaveRecord";
+
+// The count asks only for identifiers, and for the page token so that every
+// page is counted.
+constexpr char kCountFields[] = "nextPageToken,items(id)";
+
+std::vector<cal::Event> keptWith(std::vector<cal::Event> events, const std::string& calendarId) {
+    for (cal::Event& event : events) event.setCalendarId(calendarId);
+    return events;
+}
+
+bool isDontSend(const std::optional<std::string>& optParams) {
+    return optParams && text::lowercase(*optParams) == "dontsend";
 }
 
 }  // namespace
 
+// The calendar of the list that holds an event, and the event as it answered.
+struct BVCal::Found {
+    std::string calendarId;
+    std::optional<Event> event;
+};
+
+bool BVCal::hasService() {
+    if (service()) return true;
+    lastError()->setErrorWithText(std::string(adapter_errors::kNoServiceMessage),
+                                  adapter_errors::kNoService, "");
+    return false;
+}
+
+// --- calendars ---
+
 std::optional<std::vector<BVCal::CalendarListEntry>> BVCal::getFolderList(
     const std::optional<std::string>&) {
-    notBuiltYet("getFolderList");
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const auto outcome = runQuery(cal::calendarListList());
+    if (outcome.isFailed()) return std::nullopt;
+    if (!outcome.result()) return std::vector<CalendarListEntry>{};
+    return outcome.result()->items();
 }
 
-std::optional<BVCal::Calendar> BVCal::openFolder(const std::string&) {
-    notBuiltYet("openFolder");
+std::optional<BVCal::Calendar> BVCal::openFolder(const std::string& calendarId) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const auto outcome = runQuery(cal::calendarsGet(calendarId));
+    if (outcome.isFailed()) return std::nullopt;
+    currentFolder_ = outcome.result();
+    return currentFolder_;
 }
 
-int64_t BVCal::getCount(const std::string&) {
-    notBuiltYet("getCount");
+int64_t BVCal::getCount(const std::string& calendarId) {
+    lastError()->clearError();
+    if (!hasService()) return -1;
+    const auto outcome = runQuery(cal::eventsList(calendarId, "", kCountFields));
+    if (outcome.isFailed() || outcome.isTimedOut()) return -1;
+    if (!outcome.result()) return 0;
+    return static_cast<int64_t>(outcome.result()->items().size());
 }
 
-std::optional<std::string> BVCal::getFolderProperty(const CalendarListEntry&, std::string_view) {
-    notBuiltYet("getFolderProperty");
+std::optional<std::string> BVCal::getFolderProperty(const CalendarListEntry& calendar,
+                                                    std::string_view propName) {
+    lastError()->clearError();
+    if (!hasService()) return "";
+    return calendar::propertyOf(calendar, text::lowercase(propName));
 }
 
-std::optional<std::string> BVCal::getCalFolderProperty(const Calendar&, std::string_view) {
-    notBuiltYet("getCalFolderProperty");
+std::optional<std::string> BVCal::getCalFolderProperty(const Calendar& calendar,
+                                                       std::string_view propName) {
+    lastError()->clearError();
+    if (!hasService()) return "";
+    const auto outcome = runQuery(cal::calendarListList());
+    if (outcome.isAnswered() && outcome.result()) {
+        for (const CalendarListEntry& entry : outcome.result()->items()) {
+            if (entry.identifier() == calendar.identifier())
+                return calendar::propertyOf(entry, propName);
+        }
+    }
+    lastError()->setErrorWithText(kNoSuchCalendar, kNoSuchCalendarCode, "");
+    return answers::error();
 }
 
 bool BVCal::clearDeletedRecords() {
-    notBuiltYet("clearDeletedRecords");
+    lastError()->clearError();
+    if (!hasService()) return false;
+    lastError()->setErrorWithText(kNoTrash, kNoTrashCode, "");
+    return false;
 }
 
-bool BVCal::newFolder(const CalendarListEntry&, const std::string&) {
-    notBuiltYet("newFolder");
+bool BVCal::newFolder(const CalendarListEntry& parent, const std::string& name) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    currentFolderParent_ = parent;
+    return createCalendar(name);
 }
 
-bool BVCal::newCalFolder(const Calendar&, const std::string&) {
-    notBuiltYet("newCalFolder");
+bool BVCal::newCalFolder(const Calendar&, const std::string& name) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    return createCalendar(name);
 }
 
-std::optional<std::vector<BVCal::Event>> BVCal::getRecordList(const CalendarListEntry&,
-                                                              const std::optional<std::string>&) {
-    notBuiltYet("getRecordList");
+bool BVCal::createCalendar(const std::string& name) {
+    Calendar calendar;
+    calendar.setSummary(name);
+    calendar.setTimeZone(dates::localTimeZoneName());
+    const auto outcome = runQuery(cal::calendarsInsert(calendar));
+    if (outcome.isFailed()) return false;
+    currentFolder_ = outcome.result();
+    return true;
+}
+
+std::optional<BVCal::Calendar> BVCal::getCurrentFolder() {
+    lastError()->clearError();
+    if (!currentFolder_)
+        lastError()->setErrorWithText(kNoCurrentCalendar, kNoCurrentCalendarCode, "");
+    return currentFolder_;
+}
+
+// --- event lists ---
+
+std::optional<std::vector<BVCal::Event>> BVCal::getRecordList(
+    const CalendarListEntry& calendar, const std::optional<std::string>& filterToken) {
+    return listEvents(calendar.identifier(), filterToken);
 }
 
 std::optional<std::vector<BVCal::Event>> BVCal::getCalRecordList(
-    const Calendar&, const std::optional<std::string>&) {
-    notBuiltYet("getCalRecordList");
+    const Calendar& calendar, const std::optional<std::string>& filterToken) {
+    return listEvents(calendar.identifier(), filterToken);
 }
 
-std::optional<BVCal::Event> BVCal::openRecord(const std::string&) {
-    notBuiltYet("openRecord");
+std::optional<std::vector<BVCal::Event>> BVCal::listEvents(
+    const std::optional<std::string>& calendarId, const std::optional<std::string>& filterToken) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    const std::string id = calendarId.value_or("");
+    const auto outcome = runQuery(cal::eventsList(id, calendar::searchTextForFilter(filterToken)));
+    if (outcome.isFailed()) return std::nullopt;
+    if (!outcome.result()) return std::vector<Event>{};
+    return keptWith(outcome.result()->items(), id);
+}
+
+// --- one event ---
+
+// An event request whose failure means only that the calendar does not hold
+// the event: its error is not kept.
+std::optional<BVCal::Event> BVCal::eventIn(const std::string& calendarId,
+                                           const std::string& eventId) {
+    const auto outcome = runQuery(cal::eventsGet(calendarId, eventId));
+    if (outcome.isFailed()) lastError()->clearError();
+    if (!outcome.result()) return std::nullopt;
+    Event event = *outcome.result();
+    event.setCalendarId(calendarId);
+    return event;
+}
+
+// The calendar list, then each calendar in turn until one holds the event.
+// A failed list request leaves its error in lastError.
+BVCal::Found BVCal::searchCalendars(const std::string& eventId) {
+    const auto listed = runQuery(cal::calendarListList());
+    if (!listed.result()) return {};
+    for (const CalendarListEntry& entry : listed.result()->items()) {
+        const std::string calendarId = entry.identifier().value_or("");
+        if (auto event = eventIn(calendarId, eventId)) return {calendarId, std::move(event)};
+    }
+    return {};
+}
+
+std::optional<BVCal::Event> BVCal::openRecord(const std::string& eventId) {
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    if (currentFolder_) return eventIn(currentFolder_->identifier().value_or(""), eventId);
+    return searchCalendars(eventId).event;
 }
 
 std::optional<BVCal::Event> BVCal::newRecord() {
-    notBuiltYet("newRecord");
+    lastError()->clearError();
+    if (!hasService()) return std::nullopt;
+    return Event();
 }
 
-bool BVCal::recordExists(const std::string&) {
-    notBuiltYet("recordExists");
+bool BVCal::recordExists(const std::string& eventId) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    const Found found = searchCalendars(eventId);
+    lastError()->clearError();
+    return found.event && found.event->identifier() == eventId;
 }
 
-bool BVCal::deleteRecord(const std::string&, bool) {
-    notBuiltYet("deleteRecord");
+bool BVCal::deleteRecord(const std::string& eventId, bool) {
+    lastError()->clearError();
+    if (!hasService()) return false;
+    const Found found = searchCalendars(eventId);
+    lastError()->clearError();
+    if (!found.event) return false;
+    const auto outcome = runQuery(cal::eventsDelete(found.calendarId, eventId));
+    return outcome.isAnswered();
 }
 
-std::optional<std::string> BVCal::saveRecord(const Event&, const std::optional<std::string>&,
-                                             const std::optional<std::string>&, bool) {
-    notBuiltYet("saveRecord");
-}
-
-bool BVCal::setFieldData(Event&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&) {
-    notBuiltYet("setFieldData");
-}
-
-std::optional<std::string> BVCal::getFieldData(const Event&, const std::string&,
-                                               const std::optional<std::string>&) {
-    notBuiltYet("getFieldData");
+std::optional<std::string> BVCal::saveRecord(const Event& event,
+                                             const std::optional<std::string>& parentId,
+                                             const std::optional<std::string>& optParams,
+                                             bool isNew) {
+    lastError()->clearError();
+    if (!hasService()) return answers::error();
+    if (!event.start() || !event.end()) {
+        lastError()->setErrorWithText(kNeedsStartAndEnd, kNeedsStartAndEndCode, kSaveLabel);
+        return answers::error();
+    }
+    // An existing event stays in the calendar it was read from.
+    const std::optional<std::string> calendarId =
+        (!isNew && event.calendarId()) ? event.calendarId() : parentId;
+    if (!calendarId || calendarId->empty()) {
+        lastError()->setErrorWithText(std::string(adapter_errors::kNoFolderOpenedMessage),
+                                      adapter_errors::kNoFolderOpened, kSaveLabel);
+        return answers::error();
+    }
+    const bool notify = !isDontSend(optParams);
+    const auto outcome = runQuery(isNew ? cal::eventsInsert(*calendarId, event, notify)
+                                        : cal::eventsUpdate(*calendarId, event, notify));
+    if (outcome.isFailed()) return answers::error();
+    if (outcome.isTimedOut() || !outcome.result()) {
+        lastError()->setErrorWithText("", 0, "");
+        return answers::error();
+    }
+    Event saved = *outcome.result();
+    saved.setCalendarId(*calendarId);
+    currentEvent_ = saved;
+    return saved.identifier().value_or("");
 }
 
 }  // namespace brisvane

@@ -26,8 +26,8 @@ std::optional<std::string> typeArgument(const std::optional<std::string>& type);
 // the local zone; none when no pattern reads it.
 std::optional<rest::people::Date> parsedDate(std::string_view text);
 
-// "MM-dd-yyyy" of the date; an absent part counts as 1 (a birthday without a
-// year is shown in year 1).
+// "MM-dd-yyyy" of the date in the current locale; an absent part counts as 1
+// (a birthday without a year is shown in year 1).
 std::string dateText(const rest::people::Date& date);
 
 // "month/day/year" in plain decimals; an absent part is 0.

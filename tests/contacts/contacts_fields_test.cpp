@@ -182,7 +182,6 @@ TEST_F(ContactFieldsTest, TheTypePicksTheEntryRead) {
         {"resourcename", {}, "people/c7000000000001000003"},
         {"etag", {}, "%EgMBAgM="},
         // Lists the person does not hold.
-        {"birthday", {}, ""},
         {"skill", {}, ""},
         {"body", {}, ""},
         {"userdefined", "anything", ""},
@@ -192,6 +191,29 @@ TEST_F(ContactFieldsTest, TheTypePicksTheEntryRead) {
         EXPECT_EQ(contacts_->getFieldData(person, c.name, c.type), c.expected);
         expectClear(error());
     }
+}
+
+// A birthday may lack its year (or any part): the part counts as 1.
+TEST_F(ContactFieldsTest, BirthdaysShowEveryPartTheyHold) {
+    struct Case {
+        Json date;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{"year", 1984}, {"month", 7}, {"day", 12}}, "07-12-1984"},
+        {{{"month", 3}, {"day", 14}}, "03-14-0001"},
+        {{{"year", 2000}}, "01-01-2000"},
+        {Json::object(), "01-01-0001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const Person person(Json{{"birthdays", {{{"date", c.date}}}}});
+        EXPECT_EQ(contacts_->getFieldData(person, "birthday", std::nullopt), c.expected);
+    }
+    // A birthday entry without a date reads "".
+    const Person undated(Json{{"birthdays", {{{"text", "in spring"}}}}});
+    EXPECT_EQ(contacts_->getFieldData(undated, "birthday", std::nullopt), "");
+    EXPECT_EQ(contacts_->getFieldData(Person(), "birthday", std::nullopt), "");
 }
 
 TEST_F(ContactFieldsTest, AbsentEtagAndResourceNameHaveNoValue) {

@@ -162,6 +162,13 @@ protected:
     bool isGroupName(const std::optional<std::string>& resourceName);
 
 private:
+    template <class Entry>
+    using FamilySetter = bool (BVContact::*)(std::vector<Entry>&, const std::string&,
+                                             const std::string&, const std::optional<std::string>&);
+    template <class Entry>
+    bool writeFamily(Person& person, std::string_view list, FamilySetter<Entry> setter,
+                     const std::string& name, const std::string& value,
+                     const std::optional<std::string>& type);
     std::optional<std::vector<Person>> readMembers(const std::vector<std::string>& names,
                                                    int64_t count, bool& failed);
     std::optional<std::string> joinGroup(const ContactGroup& group, const std::string& saved);

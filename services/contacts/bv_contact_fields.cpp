@@ -257,33 +257,33 @@ bool BVContact::setFieldData(Person& person, const std::string& name,
             if (!text.empty())
                 putTypedEntry(person, *field, typedEntryWith(*field, text, entryType));
             return true;
-        case Kind::NameFamily: {
-            auto names = person.list<people::Name>(fields::kNames);
-            if (setName(names, name, text, entryType)) person.setList(fields::kNames, names);
-            return lastError()->Code() == 0;
-        }
-        case Kind::ImFamily: {
-            auto clients = person.list<people::ImClient>(fields::kImClients);
-            if (setIMClients(clients, name, text, entryType))
-                person.setList(fields::kImClients, clients);
-            return lastError()->Code() == 0;
-        }
-        case Kind::OrganizationFamily: {
-            auto organizations = person.list<people::Organization>(fields::kOrganizations);
-            if (setOrganization(organizations, name, text, entryType))
-                person.setList(fields::kOrganizations, organizations);
-            return lastError()->Code() == 0;
-        }
-        case Kind::AddressFamily: {
-            auto addresses = person.list<people::Address>(fields::kAddresses);
-            if (setAddress(addresses, name, text, entryType))
-                person.setList(fields::kAddresses, addresses);
-            return lastError()->Code() == 0;
-        }
+        case Kind::NameFamily:
+            return writeFamily(person, fields::kNames, &BVContact::setName, name, text, entryType);
+        case Kind::ImFamily:
+            return writeFamily(person, fields::kImClients, &BVContact::setIMClients, name, text,
+                               entryType);
+        case Kind::OrganizationFamily:
+            return writeFamily(person, fields::kOrganizations, &BVContact::setOrganization, name,
+                               text, entryType);
+        case Kind::AddressFamily:
+            return writeFamily(person, fields::kAddresses, &BVContact::setAddress, name, text,
+                               entryType);
         case Kind::BodyType:
             break;
     }
     return false;
+}
+
+// A family setter works on a copy of the person's list, which is stored back
+// only when the setter changed it.
+template <class Entry>
+bool BVContact::writeFamily(Person& person, std::string_view list, FamilySetter<Entry> setter,
+                            const std::string& name, const std::string& value,
+                            const std::optional<std::string>& type) {
+    std::vector<Entry> entries = person.list<Entry>(list);
+    if (!(this->*setter)(entries, name, value, type)) return false;
+    person.setList(list, entries);
+    return true;
 }
 
 // Birthdays and event dates. A text no date pattern reads is refused and

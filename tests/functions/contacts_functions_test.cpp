@@ -272,6 +272,24 @@ TEST_F(ContactsFunctionsTest, SavingANewPersonPutsItIntoTheOpenGroup) {
     }
 }
 
+// The person saved is the current record, no longer new: saving it again
+// updates it (the group it is in already) instead of making a second one.
+TEST_F(ContactsFunctionsTest, SavingAgainUpdatesTheSavedPerson) {
+    ASSERT_EQ(call("ZORV_OpenFolder", {kFamily, "contact"}), "0");
+    ASSERT_EQ(call("ZORV_NewRecord", {"contact"}), "0");
+    ASSERT_EQ(call("ZORV_SetFieldValue", {"givenname", "Quinn"}), "0");
+    const std::string id = call("ZORV_SaveRecord");
+    ASSERT_THAT(id, ::testing::StartsWith("people/")) << errorText();
+    const size_t people = google_.people().personCount();
+
+    ASSERT_EQ(call("ZORV_SetFieldValue", {"phonenumber", "+64 4 555 0101", "mobile"}), "0");
+    google_.clearRequests();
+    EXPECT_EQ(call("ZORV_SaveRecord"), id) << errorText();
+    EXPECT_THAT(methodsSent(), ElementsAre(kUpdate));
+    EXPECT_EQ(google_.people().personCount(), people);
+    EXPECT_EQ((*google_.people().person(id))["phoneNumbers"][0]["value"], "+64 4 555 0101");
+}
+
 // Saved with no group open (after all contacts were listed): the update alone.
 TEST_F(ContactsFunctionsTest, UpdatingWritesOnlyTheMaskAndRefusesAStaleEtag) {
     call("ZORV_GetAllRecords", {"contact"});

@@ -1,8 +1,10 @@
 #include "platform/dates/date_format.h"
 
+#include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "platform/dates/formatter_cache.h"
 
@@ -35,6 +37,19 @@ std::string formatDate(std::chrono::year_month_day date) {
     // local zone is.
     const Instant midnight = std::chrono::sys_days(date);
     return format(midnight, kDateOutputPattern, kCurrentLocale, kUtcZone);
+}
+
+std::chrono::year_month_day localDate(Instant instant) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(status);  // the default (local) zone
+    calendar.setTime(static_cast<UDate>(instant.time_since_epoch().count()), status);
+    const int32_t year = calendar.get(UCAL_EXTENDED_YEAR, status);
+    const int32_t month = calendar.get(UCAL_MONTH, status) + 1;
+    const int32_t day = calendar.get(UCAL_DATE, status);
+    if (U_FAILURE(status)) throw std::runtime_error("The local calendar cannot read the date.");
+    return std::chrono::year_month_day{std::chrono::year(year),
+                                       std::chrono::month(static_cast<unsigned>(month)),
+                                       std::chrono::day(static_cast<unsigned>(day))};
 }
 
 std::string localTimeZoneName() {

@@ -52,6 +52,9 @@ std::string formatDate(Instant instant);
 // every zone.
 std::string formatDate(std::chrono::year_month_day date);
 
+// The calendar date of the instant in the local zone.
+std::chrono::year_month_day localDate(Instant instant);
+
 // The IANA id of the local zone as ICU reports it ("Europe/Berlin").
 std::string localTimeZoneName();
 

@@ -122,7 +122,11 @@ bool BVFuncs::deleteRecord(const std::string& recordId, bool permanently) {
             const std::optional<bool> deleted = withAdapter(kind, [&](auto access) {
                 return deleteIfKnown(access.adapter, recordId, permanently);
             });
-            if (deleted) return *deleted;
+            if (!deleted) continue;
+            // The adapters asked before did not know the ID; what they
+            // reported is no failure of a deletion that succeeded.
+            if (*deleted) clearError();
+            return *deleted;
         }
         setError(kInvalidRecordIdMessage, kInvalidType, label::kDeleteRecord);
         return false;

@@ -74,8 +74,6 @@ Message withLabelsOf(const Message& opened, const Message& modified) {
 // None, with the error set, when it is over what Gmail takes.
 std::optional<rest::TypedQuery<BVMail::Message>> BVMail::newMessageQuery(const Message& message,
                                                                          bool asDraft) {
-    Message draft;
-    if (asDraft) draft.setLabelIds({kDraftLabel});
     if (message.raw().value_or("").size() <= kMaxRawInJson) {
         if (!asDraft) return rest::gmail::messagesSend(userID(), message);
         Message withLabel = message.copy<Message>();
@@ -90,7 +88,9 @@ std::optional<rest::TypedQuery<BVMail::Message>> BVMail::newMessageQuery(const M
         return std::nullopt;
     }
     if (!asDraft) return rest::gmail::messagesSendUpload(userID(), std::move(rfc822));
-    return rest::gmail::messagesInsertUpload(userID(), draft, std::move(rfc822));
+    Message metadata;
+    metadata.setLabelIds({kDraftLabel});
+    return rest::gmail::messagesInsertUpload(userID(), metadata, std::move(rfc822));
 }
 
 // The labels added since the message was opened and the ones taken off. A

@@ -9,6 +9,7 @@ namespace {
 GoogleEndpoints googleOwn() {
     GoogleEndpoints e;
     e.gmail = {"https://gmail.googleapis.com/", ""};
+    e.gmailUpload = {"https://gmail.googleapis.com/", "upload/"};
     e.calendar = {"https://www.googleapis.com/", "calendar/v3/"};
     e.people = {"https://people.googleapis.com/", ""};
     e.tasks = {"https://tasks.googleapis.com/", ""};
@@ -26,6 +27,7 @@ GoogleEndpoints underOneRoot(std::string_view root) {
     const std::string slash = base + "/";
     GoogleEndpoints e;
     e.gmail = {slash, ""};
+    e.gmailUpload = {slash, "upload/"};
     e.calendar = {slash, "calendar/v3/"};
     e.people = {slash, ""};
     e.tasks = {slash, ""};

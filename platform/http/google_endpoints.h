@@ -17,6 +17,9 @@ struct ApiEndpoint {
 
 struct GoogleEndpoints {
     ApiEndpoint gmail;
+    // Where Gmail takes a message as a media upload: the same method paths
+    // under "upload/".
+    ApiEndpoint gmailUpload;
     ApiEndpoint calendar;
     ApiEndpoint people;
     ApiEndpoint tasks;

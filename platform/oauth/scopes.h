@@ -7,15 +7,18 @@
 
 namespace brisvane::oauth {
 
-// The browser sign-in asks for these, in this order.
-inline constexpr std::array<std::string_view, 5> kSignInScopes = {
-    "https://www.googleapis.com/auth/tasks",      "https://www.googleapis.com/auth/gmail.readonly",
-    "https://www.googleapis.com/auth/gmail.send", "https://www.googleapis.com/auth/calendar",
+// The browser sign-in asks for these, in this order. Gmail's full-access
+// scope, because drafts, label changes, new labels and emptying the trash
+// need more than reading and sending.
+inline constexpr std::array<std::string_view, 4> kSignInScopes = {
+    "https://www.googleapis.com/auth/tasks",
+    "https://mail.google.com/",
+    "https://www.googleapis.com/auth/calendar",
     "https://www.googleapis.com/auth/contacts",
 };
 
-// The scope recorded in a persistence string rebuilt from bare tokens: full
-// Gmail access in place of read-only and send, and Drive added.
+// The scope recorded in a persistence string rebuilt from bare tokens: the
+// sign-in's scopes with Drive added.
 inline constexpr std::string_view kDefaultScope =
     "https://www.googleapis.com/auth/tasks https://mail.google.com/ "
     "https://www.googleapis.com/auth/calendar https://www.googleapis.com/auth/contacts "

@@ -76,6 +76,22 @@ TypedQuery<Message> messagesInsert(const std::string& userId, const Message& mes
     return query;
 }
 
+TypedQuery<Message> messagesSendUpload(const std::string& userId, std::string rfc822) {
+    auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages/send", userId);
+    query.addParameter("uploadType", "media");
+    query.setMediaUpload("message/rfc822", std::move(rfc822));
+    return query;
+}
+
+TypedQuery<Message> messagesInsertUpload(const std::string& userId, const Message& metadata,
+                                         std::string rfc822) {
+    auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages", userId);
+    query.addParameter("uploadType", "multipart");
+    query.setBody(metadata);
+    query.setMediaUpload("message/rfc822", std::move(rfc822));
+    return query;
+}
+
 TypedQuery<Message> messagesModify(const std::string& userId, const std::string& id,
                                    const ModifyMessageRequest& request) {
     auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages/{id}/modify", userId);

@@ -137,6 +137,18 @@ TypedQuery<Message> messagesGet(const std::string& userId, const std::string& id
 TypedQuery<Message> messagesSend(const std::string& userId, const Message& message);
 // users.messages.insert, with the message (its "raw" text and labelIds) as body
 TypedQuery<Message> messagesInsert(const std::string& userId, const Message& message);
+// The most each method takes as a media upload (mediaUpload.maxSize of its
+// discovery document), in bytes of the message.
+inline constexpr uint64_t kSendMaxUploadBytes = 36700160;
+inline constexpr uint64_t kInsertMaxUploadBytes = 52428800;
+
+// users.messages.send through the upload endpoint: the message itself as the
+// body (message/rfc822, uploadType=media).
+TypedQuery<Message> messagesSendUpload(const std::string& userId, std::string rfc822);
+// users.messages.insert through the upload endpoint: the metadata (labelIds)
+// and the message as a multipart upload (uploadType=multipart).
+TypedQuery<Message> messagesInsertUpload(const std::string& userId, const Message& metadata,
+                                         std::string rfc822);
 // users.messages.modify of the message with that id
 TypedQuery<Message> messagesModify(const std::string& userId, const std::string& id,
                                    const ModifyMessageRequest& request);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +52,20 @@ public:
     void setBody(const JsonObject& body) { body_ = body.json(); }
     const std::optional<Json>& body() const { return body_; }
 
+    // Content sent through the API's upload endpoint rather than in a JSON
+    // body: alone with uploadType=media, or after the JSON body (the
+    // metadata) in a multipart/related body with uploadType=multipart. The
+    // content is shared, not copied, by copies of the query.
+    struct MediaUpload {
+        std::string contentType;
+        std::shared_ptr<const std::string> content;
+    };
+    void setMediaUpload(std::string contentType, std::string content) {
+        mediaUpload_ = MediaUpload{std::move(contentType),
+                                   std::make_shared<const std::string>(std::move(content))};
+    }
+    const std::optional<MediaUpload>& mediaUpload() const { return mediaUpload_; }
+
     // Extra header fields sent with the request.
     void addHeader(std::string name, std::string value) {
         headers_.push_back({std::move(name), std::move(value)});
@@ -85,6 +100,7 @@ private:
     std::map<std::string, std::string> pathParameters_;
     Parameters parameters_;
     std::optional<Json> body_;
+    std::optional<MediaUpload> mediaUpload_;
     http::Headers headers_;
     std::string itemsKey_;
     std::string largeStringMember_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/text/uuid.h"
+
 namespace brisvane::rest {
 
 namespace {
@@ -30,6 +32,36 @@ void setHeader(http::Headers& headers, std::string_view name, std::string value)
     headers.push_back({std::string(name), std::move(value)});
 }
 
+namespace {
+
+// The metadata as JSON and the content, each a part of a multipart/related
+// body; the boundary is a fresh UUID, which no content can be expected to hold.
+void setMultipartBody(http::Request& request, const Json& metadata,
+                      const Query::MediaUpload& upload) {
+    const std::string boundary = "brisvane_" + text::makeUuid();
+    std::string body;
+    body.reserve(upload.content->size() + 256);
+    body += "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n";
+    body += serializeJson(metadata);
+    body += "\r\n--" + boundary + "\r\nContent-Type: " + upload.contentType + "\r\n\r\n";
+    body += *upload.content;
+    body += "\r\n--" + boundary + "--\r\n";
+    request.body = std::move(body);
+    setHeader(request.headers, "Content-Type", "multipart/related; boundary=" + boundary);
+}
+
+void setUploadBody(http::Request& request, const Query& query) {
+    const Query::MediaUpload& upload = *query.mediaUpload();
+    if (query.body()) {
+        setMultipartBody(request, *query.body(), upload);
+        return;
+    }
+    request.body = *upload.content;
+    setHeader(request.headers, "Content-Type", upload.contentType);
+}
+
+}  // namespace
+
 http::Request requestForQuery(std::string url, const Query& query) {
     http::Request request;
     request.method = query.method();
@@ -37,7 +69,9 @@ http::Request requestForQuery(std::string url, const Query& query) {
     request.headers = query.headers();
     request.freshConnection = !query.repeatable();
     addHeaderValue(request.headers, "Accept", "application/json");
-    if (query.body()) {
+    if (query.mediaUpload()) {
+        setUploadBody(request, query);
+    } else if (query.body()) {
         request.body = serializeJson(*query.body());
         addHeaderValue(request.headers, "Content-Type", "application/json");
     }

@@ -1,5 +1,7 @@
 #include "platform/rest/service.h"
 
+#include <stdexcept>
+
 #include "platform/rest/query_run.h"
 #include "platform/rest/url_template.h"
 #include "platform/runloop/wait.h"
@@ -20,15 +22,23 @@ std::shared_ptr<Service> makeService(const http::ApiEndpoint& endpoint) {
 Service::Service(std::string rootUrl, std::string servicePath)
     : rootUrl_(std::move(rootUrl)), servicePath_(std::move(servicePath)) {}
 
+http::ApiEndpoint Service::endpointFor(const Query& query) const {
+    if (!query.mediaUpload()) return {rootUrl_, servicePath_};
+    if (!uploadEndpoint_) throw std::logic_error("This service takes no media uploads.");
+    return *uploadEndpoint_;
+}
+
 std::string Service::urlFor(const Query& query) const {
-    return buildUrl(rootUrl_, servicePath_, query);
+    const http::ApiEndpoint endpoint = endpointFor(query);
+    return buildUrl(endpoint.rootUrl, endpoint.servicePath, query);
 }
 
 void Service::startJson(const Query& query, JsonCompletion completion,
                         std::optional<std::chrono::steady_clock::time_point> retryDeadline) const {
     urlFor(query);  // a template missing a value raises here, in the caller
-    RunSettings settings{rootUrl_,
-                         servicePath_,
+    http::ApiEndpoint endpoint = endpointFor(query);
+    RunSettings settings{std::move(endpoint.rootUrl),
+                         std::move(endpoint.servicePath),
                          authorizer_,
                          fetchAllPages_,
                          retry_,
@@ -55,7 +65,10 @@ Outcome<Json> Service::awaitJson(const Query& query, int maxSlices) const {
 }
 
 std::shared_ptr<Service> makeGmailService() {
-    return makeService(http::googleEndpoints().gmail);
+    const http::GoogleEndpoints endpoints = http::googleEndpoints();
+    auto service = makeService(endpoints.gmail);
+    service->setUploadEndpoint(endpoints.gmailUpload);
+    return service;
 }
 std::shared_ptr<Service> makeCalendarService() {
     return makeService(http::googleEndpoints().calendar);

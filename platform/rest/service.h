@@ -31,8 +31,14 @@ public:
 
     const std::string& rootUrl() const { return rootUrl_; }
     const std::string& servicePath() const { return servicePath_; }
-    // The URL of a query: root, service path, filled path, parameters.
+    // The URL of a query: root, service path, filled path, parameters; for
+    // a query with a media upload the upload endpoint's root and path. A
+    // media upload on a service without an upload endpoint raises
+    // std::logic_error.
     std::string urlFor(const Query& query) const;
+
+    const std::optional<http::ApiEndpoint>& uploadEndpoint() const { return uploadEndpoint_; }
+    void setUploadEndpoint(http::ApiEndpoint endpoint) { uploadEndpoint_ = std::move(endpoint); }
 
     const std::shared_ptr<Authorizer>& authorizer() const { return authorizer_; }
     void setAuthorizer(std::shared_ptr<Authorizer> authorizer) {
@@ -75,8 +81,12 @@ public:
     }
 
 private:
+    // The root URL and service path the query goes to.
+    http::ApiEndpoint endpointFor(const Query& query) const;
+
     std::string rootUrl_;
     std::string servicePath_;
+    std::optional<http::ApiEndpoint> uploadEndpoint_;
     std::shared_ptr<Authorizer> authorizer_;
     bool fetchAllPages_ = false;
     bool retry_ = false;
@@ -86,8 +96,8 @@ private:
 };
 
 // The five services of the system, at the endpoints of http/google_endpoints.h
-// (read when each is made), each with fetching of all result pages and
-// automatic retry on, and no authorizer yet.
+// (read when each is made; Gmail with its upload endpoint), each with fetching
+// of all result pages and automatic retry on, and no authorizer yet.
 std::shared_ptr<Service> makeGmailService();
 std::shared_ptr<Service> makeCalendarService();
 std::shared_ptr<Service> makePeopleService();

@@ -68,8 +68,10 @@ SyncOutcome sendSynchronously(http::Request request, std::string_view accessToke
 SyncOutcome runSynchronously(const Service& service, const Query& query,
                              std::string_view urlOverride, std::string_view accessToken,
                              http::SyncClient& client) {
-    http::Request request = query.method() == "GET"
-                                ? requestForGet(service, query)
+    // An upload goes to the service's upload endpoint, never to the override.
+    http::Request request = query.method() == "GET" ? requestForGet(service, query)
+                            : query.mediaUpload()
+                                ? requestForQuery(service.urlFor(query), query)
                                 : requestWithBody(query, std::string(urlOverride));
     return sendSynchronously(std::move(request), accessToken, client);
 }

@@ -85,9 +85,12 @@ public:
     // A new, empty message that becomes m_currentMessage.
     std::optional<Message> newRecord();
     // A new message (isNew) is sent, or stored under the DRAFT label when
-    // optParams is "dontsend" in any case. An opened message has its label
-    // changes written with one modify request (all its labelIds added,
-    // labelIdsToRemove removed) and is never sent. The saved message becomes
+    // optParams is "dontsend" in any case; one whose JSON body would pass
+    // 4 MiB goes through Gmail's media upload instead, and one over Gmail's
+    // upload limit is refused with -4 before anything is sent. An opened
+    // message has its label changes written with one modify request (the
+    // labels added since it was opened in addLabelIds, those taken off in
+    // removeLabelIds, never SENT or DRAFT) and is never sent. The saved message becomes
     // m_currentMessage (an opened one as it was opened, with the labels Gmail
     // answered) and its id is the answer; "!!ERROR!!" with the service's
     // error and m_currentMessage unchanged on failure; none, with
@@ -215,6 +218,8 @@ protected:
     bool canSendRequests() { return hasService() && hasUserID(); }
 
 private:
+    rest::TypedQuery<Message> labelChangesQuery(const Message& message) const;
+    std::optional<rest::TypedQuery<Message>> newMessageQuery(const Message& message, bool asDraft);
     struct AttachmentChoice;
     struct Download;
     AttachmentChoice chooseAttachment(int64_t index);
@@ -226,6 +231,13 @@ private:
     std::optional<Label> currentLabelParent_;
     std::optional<std::vector<std::string>> labelIdsToRemove_;
     std::vector<MessagePart> listAttachments_;
+    // The labels of the message last opened, as Gmail gave them: a save
+    // writes only the changes since.
+    struct OpenedLabels {
+        std::string messageId;
+        std::vector<std::string> labelIds;
+    };
+    std::optional<OpenedLabels> openedLabels_;
 };
 
 }  // namespace brisvane

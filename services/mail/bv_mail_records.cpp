@@ -44,6 +44,10 @@ std::optional<BVMail::Message> BVMail::openRecord(const std::string& messageId) 
     // what the last one left.
     currentMessage_ = outcome.result();
     labelIdsToRemove_.reset();
+    openedLabels_.reset();
+    if (currentMessage_ && currentMessage_->identifier()) {
+        openedLabels_ = OpenedLabels{*currentMessage_->identifier(), currentMessage_->labelIds()};
+    }
     listAttachments_ = attachmentPartsOf(currentMessage_);
     return currentMessage_;
 }

@@ -1,9 +1,11 @@
 // Creating and saving Gmail messages: a new message is sent or stored as a
 // draft; an opened message has its label changes written back.
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "common/answers.h"
+#include "platform/text/base64.h"
 #include "platform/text/objc.h"
 #include "services/mail/bv_mail.h"
 
@@ -16,36 +18,45 @@ using rest::gmail::ModifyMessageRequest;
 
 constexpr std::string_view kDontSend = "dontsend";
 constexpr char kDraftLabel[] = "DRAFT";
+constexpr char kSentLabel[] = "SENT";
+// Gmail refuses a JSON body past a few megabytes; a raw text whose Base64
+// passes this goes through the media upload instead.
+constexpr size_t kMaxRawInJson = 4 * 1024 * 1024;
+constexpr char kTooLargeMessage[] = "The message is too large for Gmail.";
+constexpr int32_t kTooLargeCode = -4;
+constexpr char kSaveRecordLabel[] = "SaveRecord";
 
 bool keepsAsDraft(const std::optional<std::string>& optParams) {
     return optParams && text::caseInsensitiveEquals(*optParams, kDontSend);
 }
 
-// A new message goes out with send, or is stored under the DRAFT label alone.
-rest::TypedQuery<Message> newMessageQuery(const std::string& userId, const Message& message,
-                                          bool asDraft) {
-    if (!asDraft) return rest::gmail::messagesSend(userId, message);
-    Message draft = message.copy<Message>();
-    draft.setLabelIds({kDraftLabel});
-    return rest::gmail::messagesInsert(userId, draft);
+// Gmail sets SENT and DRAFT itself and refuses them in a label change.
+bool isSystemManaged(const std::string& labelId) {
+    return labelId == kSentLabel || labelId == kDraftLabel;
 }
 
-// Every label the message carries is (re)added and the ones named for
-// removal since it was opened are taken off.
-rest::TypedQuery<Message> labelChangesQuery(
-    const std::string& userId, const Message& message,
-    const std::optional<std::vector<std::string>>& labelIdsToRemove) {
-    const std::optional<std::string> id = message.identifier();
-    if (!id) throw std::invalid_argument("The message to save has no id.");
-    ModifyMessageRequest request;
-    request.setAddLabelIds(message.labelIds());
-    if (labelIdsToRemove) request.setRemoveLabelIds(*labelIdsToRemove);
-    return rest::gmail::messagesModify(userId, *id, request);
+// The labels of `from` that `other` lacks, in the order of `from`, without
+// the ones Gmail manages.
+std::vector<std::string> labelsMissingFrom(const std::vector<std::string>& from,
+                                           const std::vector<std::string>& other) {
+    std::vector<std::string> missing;
+    for (const std::string& id : from) {
+        if (isSystemManaged(id) || std::ranges::find(other, id) != other.end()) continue;
+        if (std::ranges::find(missing, id) == missing.end()) missing.push_back(id);
+    }
+    return missing;
+}
+
+// The message's text for an upload: its raw member decoded.
+std::string rfc822Of(const Message& message) {
+    std::optional<std::string> bytes = text::webSafeBase64Decode(message.raw().value_or(""));
+    if (!bytes) throw std::invalid_argument("The raw text of the message is not Base64.");
+    return std::move(*bytes);
 }
 
 // Gmail answers a modify with the message's id, thread and labels only. The
-// opened message stays the current one, with the labels Gmail now holds, so
-// its headers and bodies still read after the save.
+// opened message stays the current one, with the labels Gmail now holds, so its headers and bodies
+// still read after the save.
 Message withLabelsOf(const Message& opened, const Message& modified) {
     Message saved = opened.copy<Message>();
     if (modified.hasLabelIds()) {
@@ -57,6 +68,49 @@ Message withLabelsOf(const Message& opened, const Message& modified) {
 }
 
 }  // namespace
+
+// A new message goes out with send, or is stored under the DRAFT label alone;
+// in a JSON body while it is small, through the upload endpoint when not.
+// None, with the error set, when it is over what Gmail takes.
+std::optional<rest::TypedQuery<BVMail::Message>> BVMail::newMessageQuery(const Message& message,
+                                                                         bool asDraft) {
+    if (message.raw().value_or("").size() <= kMaxRawInJson) {
+        if (!asDraft) return rest::gmail::messagesSend(userID(), message);
+        Message withLabel = message.copy<Message>();
+        withLabel.setLabelIds({kDraftLabel});
+        return rest::gmail::messagesInsert(userID(), withLabel);
+    }
+    std::string rfc822 = rfc822Of(message);
+    const uint64_t limit =
+        asDraft ? rest::gmail::kInsertMaxUploadBytes : rest::gmail::kSendMaxUploadBytes;
+    if (rfc822.size() > limit) {
+        lastError()->setErrorWithText(kTooLargeMessage, kTooLargeCode, kSaveRecordLabel);
+        return std::nullopt;
+    }
+    if (!asDraft) return rest::gmail::messagesSendUpload(userID(), std::move(rfc822));
+    Message metadata;
+    metadata.setLabelIds({kDraftLabel});
+    return rest::gmail::messagesInsertUpload(userID(), metadata, std::move(rfc822));
+}
+
+// The labels added since the message was opened and the ones taken off. A
+// message this adapter did not open has no such record: all its labels are
+// (re)added and the ones named for removal taken off.
+rest::TypedQuery<BVMail::Message> BVMail::labelChangesQuery(const Message& message) const {
+    const std::optional<std::string> id = message.identifier();
+    if (!id) throw std::invalid_argument("The message to save has no id.");
+    const std::vector<std::string> labels = message.labelIds();
+    const bool opened = openedLabels_ && openedLabels_->messageId == *id;
+    const std::vector<std::string> before =
+        opened ? openedLabels_->labelIds : std::vector<std::string>{};
+    const std::vector<std::string> removed =
+        opened ? labelsMissingFrom(before, labels)
+               : labelsMissingFrom(labelIdsToRemove().value_or(std::vector<std::string>{}), {});
+    ModifyMessageRequest request;
+    request.setAddLabelIds(labelsMissingFrom(labels, before));
+    if (!removed.empty()) request.setRemoveLabelIds(removed);
+    return rest::gmail::messagesModify(userID(), *id, request);
+}
 
 std::optional<BVMail::Message> BVMail::newRecord() {
     lastError()->clearError();
@@ -73,9 +127,10 @@ std::optional<std::string> BVMail::saveRecord(const Message& message,
                                               bool isNew) {
     lastError()->clearError();
     if (!canSendRequests()) return answers::error();
-    const auto outcome =
-        runQuery(isNew ? newMessageQuery(userID(), message, keepsAsDraft(optParams))
-                       : labelChangesQuery(userID(), message, labelIdsToRemove()));
+    const auto query =
+        isNew ? newMessageQuery(message, keepsAsDraft(optParams)) : labelChangesQuery(message);
+    if (!query) return answers::error();
+    const auto outcome = runQuery(*query);
     if (outcome.isFailed()) return answers::error();
 
     std::optional<Message> saved = outcome.result();  // none after a time-out

@@ -1,7 +1,10 @@
 #include "services/mail/qrv_mail_msg.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <stdexcept>
 
 #include "platform/dates/date_format.h"
@@ -13,7 +16,11 @@
 namespace brisvane {
 namespace {
 
-constexpr std::string_view kDatePattern = "E, d MMM yyyy HH:mm:ss Z";
+// RFC 5322's date-time, with English names whatever the user's locale.
+constexpr std::string_view kDatePattern = "EEE, d MMM yyyy HH:mm:ss Z";
+constexpr std::string_view kCrlf = "\r\n";
+// Base64 lines of an attachment, well within RFC 5322's 998 characters.
+constexpr size_t kBase64Line = 76;
 constexpr std::string_view kOctetStream = "application/octet-stream";
 
 struct ExtensionType {
@@ -50,7 +57,42 @@ std::string boundaryFromUuid() {
 std::string currentDateText() {
     const auto now =
         std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    return dates::format(now, kDatePattern, dates::kCurrentLocale, dates::kLocalZone);
+    return dates::format(now, kDatePattern, dates::kPosixLocale, dates::kLocalZone);
+}
+
+// Whether `text` can stand as the right side of a msg-id (a dot-atom).
+bool isDomainText(std::string_view text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '-';
+    });
+}
+
+// The domain of the address in a From value ("Ann <ann@example.com>" or
+// "ann@example.com"); "" when it has none.
+std::string fromDomain(std::string_view from) {
+    const size_t open = from.rfind('<');
+    if (open != from.npos) from = from.substr(open + 1, from.find('>', open) - open - 1);
+    const size_t at = from.rfind('@');
+    if (at == from.npos) return "";
+    std::string_view domain = from.substr(at + 1);
+    while (!domain.empty() && (domain.back() == ' ' || domain.back() == '\t'))
+        domain.remove_suffix(1);
+    return isDomainText(domain) ? std::string(domain) : "";
+}
+
+std::string hostDomain() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !isDomainText(name)) return "localhost";
+    return name;
+}
+
+// "<UUID@DOMAIN>": the domain of the sender when there is one, else the host's.
+std::string messageIdFor(std::string_view from) {
+    std::string domain = fromDomain(from);
+    if (domain.empty()) domain = hostDomain();
+    return "<" + text::makeUuid() + "@" + domain + ">";
 }
 
 // The part after the last "." of the last path component; "" when it has none.
@@ -100,6 +142,56 @@ void writeHeaderValue(Out& out, std::string_view value) {
     for (const char c : value) out += headerSafe(c);
 }
 
+// Text whose line breaks are single LFs (folded headers, quoted-printable),
+// written with the CRLF line ends mail requires.
+template <class Out>
+void writeWithCrlf(Out& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t lf = text.find('\n'); lf != text.npos; lf = text.find('\n', start)) {
+        out += text.substr(start, lf - start);
+        out += kCrlf;
+        start = lf + 1;
+    }
+    out += text.substr(start);
+}
+
+// Base64 content in its own lines, each ended by CRLF, with a line longer
+// than kBase64Line broken there.
+template <class Out>
+void writeBase64Lines(Out& out, std::string_view content) {
+    size_t column = 0;
+    for (size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (c == ' ' || c == '\t' ||
+            (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n'))
+            continue;
+        if (c == '\r' || c == '\n' || column == kBase64Line) {
+            if (column > 0) out += kCrlf;
+            column = 0;
+            if (c == '\r' || c == '\n') continue;
+        }
+        out += c;
+        ++column;
+    }
+    if (column > 0) out += kCrlf;
+}
+
+// FileMaker ends paragraphs with CR; a CRLF or a lone LF is one line break
+// too. The text comes back with LF alone.
+std::string withLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 enum class HeaderKind { Unstructured, Addresses };
 
 // One header line; a value beyond ASCII goes out as encoded words, of the
@@ -110,9 +202,9 @@ void writeHeader(Out& out, std::string_view name, std::string_view value,
     const std::string safe = headerSafeText(value);
     out += name;
     out += ": ";
-    out += kind == HeaderKind::Addresses ? mail::encodeAddressListValue(name, safe)
-                                         : mail::encodeUnstructuredValue(name, safe);
-    out += '\n';
+    writeWithCrlf(out, kind == HeaderKind::Addresses ? mail::encodeAddressListValue(name, safe)
+                                                     : mail::encodeUnstructuredValue(name, safe));
+    out += kCrlf;
 }
 
 template <class Out>
@@ -121,14 +213,14 @@ void writeHeaderUnlessEmpty(Out& out, std::string_view name, std::string_view va
     if (!value.empty()) writeHeader(out, name, value, kind);
 }
 
-// The Date line is the builder's own text in the current locale. It is not a
-// place for encoded words (a reader must parse it as a date), so it is written
-// as it is.
+// The Date line and the Message-ID are the builder's own ASCII texts; neither
+// is a place for encoded words, so they are written as they are.
 template <class Out>
-void writeDateHeader(Out& out, std::string_view date) {
-    out += "Date: ";
-    writeHeaderValue(out, date);
-    out += '\n';
+void writeOwnHeader(Out& out, std::string_view name, std::string_view value) {
+    out += name;
+    out += ": ";
+    writeHeaderValue(out, value);
+    out += kCrlf;
 }
 
 // A header value inside a quoted string, with its own quote and backslash
@@ -149,34 +241,37 @@ void writeMultipartHeader(Out& out, std::string_view subtype, std::string_view b
     out += subtype;
     out += "; boundary=\"";
     writeHeaderValue(out, boundary);
-    out += "\"\n\n";
+    out += "\"";
+    out += kCrlf;
+    out += kCrlf;
 }
 
 template <class Out>
 void writeDelimiter(Out& out, std::string_view boundary, bool close = false) {
     out += "--";
     writeHeaderValue(out, boundary);
-    out += close ? "--\n" : "\n";
+    if (close) out += "--";
+    out += kCrlf;
 }
 
+// A text part: its quoted-printable content (LF line breaks) and the headers
+// that declare it.
 template <class Out>
-void writePlainPart(Out& out, std::string_view body) {
-    out += "Content-Type: text/plain; charset=\"utf-8\"\n";
-    out += "Content-Transfer-Encoding: 7bit\n";
-    out += "Content-Disposition: inline\n\n";
-    out += body;
-    out += '\n';
+void writeTextPart(Out& out, std::string_view subtype, std::string_view quotedPrintable) {
+    out += "Content-Type: text/";
+    out += subtype;
+    out += "; charset=\"utf-8\"\r\n";
+    out += "Content-Transfer-Encoding: QUOTED-PRINTABLE\r\n";
+    out += "Content-Disposition: inline\r\n\r\n";
+    writeWithCrlf(out, quotedPrintable);
+    out += kCrlf;
 }
 
 template <class Out>
 void writeHtmlPart(Out& out, std::string_view formattedHtml, std::string_view innerBoundary) {
     writeMultipartHeader(out, "alternative", innerBoundary);
     writeDelimiter(out, innerBoundary);
-    out += "Content-Type: text/html; charset=\"utf-8\"\n";
-    out += "Content-Transfer-Encoding: QUOTED-PRINTABLE\n";
-    out += "Content-Disposition: inline\n\n";
-    out += formattedHtml;
-    out += '\n';
+    writeTextPart(out, "html", formattedHtml);
     writeDelimiter(out, innerBoundary, true);
 }
 
@@ -184,12 +279,12 @@ template <class Out>
 void writeAttachmentPart(Out& out, std::string_view type, std::string_view name,
                          std::string_view content) {
     writeHeader(out, "Content-Type", type);
-    out += "Content-Transfer-Encoding: base64\n";
+    out += "Content-Transfer-Encoding: base64\r\n";
     out += "Content-Disposition: attachment; filename=";
     writeQuotedValue(out, name);
-    out += "\n\n";
-    out += content;
-    out += "\n\n";
+    out += "\r\n\r\n";
+    writeBase64Lines(out, content);
+    out += kCrlf;
 }
 
 }  // namespace
@@ -199,7 +294,7 @@ struct QRVMailMsg::Stamp {
     std::string date;
     std::string messageId;
     std::string innerBoundary;
-    std::string formattedHtml;
+    std::string formattedBody;  // quoted-printable of the HTML or the plain body
 };
 
 QRVMailMsg::QRVMailMsg() : boundary_(boundaryFromUuid()) {}
@@ -214,9 +309,10 @@ std::string QRVMailMsg::raw() const {
         attachmentTypes_.size() != attachments_.size()) {
         throw std::logic_error("The attachment lists of the mail differ in length.");
     }
-    const Stamp stamp{currentDateText(), text::makeUuid(),
+    const Stamp stamp{currentDateText(), messageIdFor(from_),
                       isBodyHTML_ ? boundaryFromUuid() : std::string(),
-                      isBodyHTML_ ? mail::quotedPrintable(htmlBody_) : std::string()};
+                      isBodyHTML_ ? mail::quotedPrintable(htmlBody_)
+                                  : mail::quotedPrintable(withLineFeeds(body_))};
     SizeCounter counter;
     writeRaw(counter, stamp);
     std::string message;
@@ -227,23 +323,23 @@ std::string QRVMailMsg::raw() const {
 
 template <class Out>
 void QRVMailMsg::writeRaw(Out& out, const Stamp& stamp) const {
-    writeDateHeader(out, stamp.date);
+    writeOwnHeader(out, "Date", stamp.date);
     writeHeaderUnlessEmpty(out, "From", from_, HeaderKind::Addresses);
     writeHeaderUnlessEmpty(out, "Reply-To", replyTo_, HeaderKind::Addresses);
     writeHeader(out, "To", to_, HeaderKind::Addresses);
     writeHeaderUnlessEmpty(out, "Cc", cc_, HeaderKind::Addresses);
     writeHeaderUnlessEmpty(out, "Bcc", bcc_, HeaderKind::Addresses);
-    writeHeader(out, "Message-ID", stamp.messageId);
+    writeOwnHeader(out, "Message-ID", stamp.messageId);
     writeHeader(out, "Subject", subject_);
     writeHeader(out, "X-Priority", priority_);
-    writeHeader(out, "MIME-Version", std::to_string(mimeVersion_));
+    writeHeader(out, "MIME-Version", std::to_string(mimeVersion_) + ".0");
     writeMultipartHeader(out, "mixed", boundary_);
 
     writeDelimiter(out, boundary_);
     if (isBodyHTML_) {
-        writeHtmlPart(out, stamp.formattedHtml, stamp.innerBoundary);
+        writeHtmlPart(out, stamp.formattedBody, stamp.innerBoundary);
     } else {
-        writePlainPart(out, body_);
+        writeTextPart(out, "plain", stamp.formattedBody);
     }
     for (size_t i = 0; i < attachments_.size(); ++i) {
         writeDelimiter(out, boundary_);

@@ -23,11 +23,15 @@ public:
     QRVMailMsg();
     static std::shared_ptr<QRVMailMsg> init();
 
-    // The whole message. Each call takes the current date (current locale and
-    // local zone) and fresh UUIDs for the Message-ID and, for an HTML body,
-    // the inner boundary; the object itself is not changed. Header values
-    // beyond ASCII are written as UTF-8 encoded words (in address headers,
-    // the display names only). Throws
+    // The whole message, every line ended by CRLF. Each call takes the
+    // current date (an RFC 5322 date in English, in the local zone with its
+    // offset) and fresh UUIDs for the Message-ID ("<UUID@DOMAIN>", the domain
+    // of the From address, else the host's name, else "localhost") and, for an
+    // HTML body, the inner boundary; the object itself is not changed. Both
+    // bodies go out as UTF-8 quoted-printable; in the plain one a CR, an LF or
+    // a CRLF is one line break. Attachment Base64 is written in lines of 76.
+    // Header values beyond ASCII are written as UTF-8 encoded words (in
+    // address headers, the display names only). Throws
     // std::logic_error when the three attachment lists differ in length (only
     // their setters can make them so).
     std::string raw() const;
@@ -80,6 +84,7 @@ public:
     void setSubject(std::string value) { store(subject_, std::move(value)); }
     std::string boundary() const { return load(boundary_); }
     void setBoundary(std::string value) { store(boundary_, std::move(value)); }
+    // Written as "<version>.0".
     int32_t mimeVersion() const { return load(mimeVersion_); }
     void setMimeVersion(int32_t value) { store(mimeVersion_, value); }
 

@@ -33,7 +33,13 @@ ApiFacts::ApiFacts(const nlohmann::json& table) {
                                        parameter.at("location").get<std::string>(),
                                        parameter.value("repeated", false)});
         }
-        templates_.emplace_back(fact.matchPath());
+        fact.scopes = entry.value("scopes", std::vector<std::string>{});
+        if (entry.contains("mediaUpload")) {
+            fact.uploadPath = entry["mediaUpload"].at("path").get<std::string>();
+            fact.maxUploadSize = entry["mediaUpload"].at("maxSize").get<uint64_t>();
+            templates_.emplace_back(methods_.size(), PathTemplate(fact.uploadPath));
+        }
+        templates_.emplace_back(methods_.size(), PathTemplate(fact.matchPath()));
         methods_.push_back(std::move(fact));
     }
 }
@@ -57,11 +63,11 @@ const MethodFact* ApiFacts::method(std::string_view id) const {
 const MethodFact* ApiFacts::match(std::string_view httpMethod, std::string_view rawPath) const {
     const MethodFact* best = nullptr;
     size_t bestLiteral = 0;
-    for (size_t i = 0; i < methods_.size(); ++i) {
-        if (methods_[i].httpMethod != httpMethod || !templates_[i].match(rawPath)) continue;
-        if (!best || templates_[i].literalLength() > bestLiteral) {
-            best = &methods_[i];
-            bestLiteral = templates_[i].literalLength();
+    for (const auto& [index, pathTemplate] : templates_) {
+        if (methods_[index].httpMethod != httpMethod || !pathTemplate.match(rawPath)) continue;
+        if (!best || pathTemplate.literalLength() > bestLiteral) {
+            best = &methods_[index];
+            bestLiteral = pathTemplate.literalLength();
         }
     }
     return best;

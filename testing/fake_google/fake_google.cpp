@@ -280,8 +280,16 @@ ServiceResponse FakeGoogle::Impl::unrouted(const ServiceRequest& request) {
 }
 
 ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest& request) {
-    if (route.needsAccessToken && !oauth.isAccessTokenValid(accessTokenOf(request)))
-        return unauthenticated();
+    if (route.needsAccessToken) {
+        const std::string token = accessTokenOf(request);
+        if (!oauth.isAccessTokenValid(token)) return unauthenticated();
+        const MethodFact* documented = facts.method(route.methodId);
+        if (auto refused = oauth.scopeRefusal(
+                token, documented ? documented->scopes : std::vector<std::string>{},
+                route.methodId)) {
+            return *refused;
+        }
+    }
     try {
         return route.handler(request);
     } catch (const nlohmann::json::exception&) {

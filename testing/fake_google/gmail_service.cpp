@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "testing/fake_google/api_facts.h"
 #include "testing/fake_google/gmail_json.h"
 #include "testing/fake_google/gmail_search.h"
+#include "testing/fake_google/mail_rules.h"
 #include "testing/fake_google/mime_codec.h"
+#include "testing/fake_google/mime_message.h"
 
 namespace brisvane::fake {
 namespace {
@@ -14,6 +17,11 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kMissingRaw =
     "'raw' RFC822 payload message string or uploading message via /upload/* URL required";
 constexpr const char* kUsers = "/gmail/v1/users/{userId}";
+constexpr const char* kUploads = "/upload/";
+// The largest JSON request body Gmail reads.
+constexpr size_t kMaxJsonBody = 5 * 1024 * 1024;
+constexpr const char* kSend = "gmail.users.messages.send";
+constexpr const char* kInsert = "gmail.users.messages.insert";
 
 bool isHexId(const std::string& id) {
     return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
@@ -44,6 +52,30 @@ std::variant<std::string, ServiceResponse> rawMessage(const nlohmann::json& body
             text.substr(0, 40) + "\"");
     }
     return std::move(*raw);
+}
+
+bool isUpload(const ServiceRequest& request) {
+    return request.rawPath.starts_with(kUploads);
+}
+
+ServiceResponse tooLarge(const std::string& message) {
+    return googleError(413, message, "uploadTooLarge");
+}
+
+// The first part (JSON metadata) and the second (the media) of a
+// multipart/related upload body; none when it is not one.
+std::optional<std::pair<std::string, std::string>> multipartUpload(const ServiceRequest& request) {
+    const HeaderValue type = parseHeaderValue(request.header("Content-Type").value_or(""));
+    const auto boundary = type.params.find("boundary");
+    if (type.value != "multipart/related" || boundary == type.params.end()) return std::nullopt;
+    const MimePart upload = parseMimeMessage("Content-Type: multipart/related; boundary=\"" +
+                                             boundary->second + "\"\r\n\r\n" + request.body);
+    if (upload.parts.size() != 2) return std::nullopt;
+    return std::pair{upload.parts[0].body, upload.parts[1].body};
+}
+
+bool isMessageType(std::string_view contentType) {
+    return asciiLower(trimWhitespace(contentType)).starts_with("message/");
 }
 
 bool hasRecipient(const MimePart& message) {
@@ -77,8 +109,11 @@ void GmailService::addRoutes(RouteTable& routes) {
     add("gmail.users.labels.create", "POST", users + "/labels", &GmailService::createLabel);
     add("gmail.users.messages.list", "GET", users + "/messages", &GmailService::listMessages);
     add("gmail.users.messages.get", "GET", users + "/messages/{id}", &GmailService::getMessage);
-    add("gmail.users.messages.insert", "POST", users + "/messages", &GmailService::insertMessage);
-    add("gmail.users.messages.send", "POST", users + "/messages/send", &GmailService::sendMessage);
+    add(kInsert, "POST", users + "/messages", &GmailService::insertMessage);
+    add(kSend, "POST", users + "/messages/send", &GmailService::sendMessage);
+    add(kInsert, "POST", ApiFacts::builtIn().method(kInsert)->uploadPath,
+        &GmailService::insertMessage);
+    add(kSend, "POST", ApiFacts::builtIn().method(kSend)->uploadPath, &GmailService::sendMessage);
     add("gmail.users.messages.modify", "POST", users + "/messages/{id}/modify",
         &GmailService::modifyMessage);
     add("gmail.users.messages.batchDelete", "POST", users + "/messages/batchDelete",
@@ -99,6 +134,10 @@ RouteHandler GmailService::forUser(
         if (user != "me" && !equalsIgnoreCase(user, mailbox_.accountEmail())) {
             return googleError(403, "Delegation denied for " + mailbox_.accountEmail(),
                                "forbidden");
+        }
+        if (!isUpload(request) && request.body.size() > kMaxJsonBody) {
+            return tooLarge("Request payload size exceeds the limit: " +
+                            std::to_string(kMaxJsonBody) + " bytes.");
         }
         return (this->*handler)(request);
     };
@@ -213,13 +252,49 @@ ServiceResponse GmailService::getMessage(const ServiceRequest& request) {
                                              request.queryValues("metadataHeaders")));
 }
 
+std::variant<GmailService::SentMessage, ServiceResponse> GmailService::sentMessage(
+    const ServiceRequest& request, const std::string& methodId) const {
+    SentMessage sent;
+    const std::string uploadType = request.queryValue("uploadType").value_or("");
+    if (!isUpload(request)) {
+        auto body = jsonObjectBody(request);
+        if (auto* error = std::get_if<ServiceResponse>(&body)) return *error;
+        sent.metadata = std::get<nlohmann::json>(body);
+        auto raw = rawMessage(sent.metadata);
+        if (auto* error = std::get_if<ServiceResponse>(&raw)) return *error;
+        sent.raw = std::move(std::get<std::string>(raw));
+    } else if (uploadType == "media") {
+        if (!isMessageType(request.header("Content-Type").value_or("")))
+            return invalidArgument("Media type '" + request.header("Content-Type").value_or("") +
+                                   "' is not supported. Valid media types: [message/*]");
+        sent.metadata = nlohmann::json::object();
+        sent.raw = request.body;
+    } else if (uploadType == "multipart") {
+        auto parts = multipartUpload(request);
+        if (!parts) return invalidArgument("Bad multipart upload: it needs metadata and media.");
+        sent.metadata = nlohmann::json::parse(parts->first, nullptr, false);
+        if (!sent.metadata.is_object())
+            return invalidArgument("Invalid JSON payload received. Expected an object.");
+        sent.raw = std::move(parts->second);
+    } else {
+        return invalidArgument("Invalid upload type: '" + uploadType + "'");
+    }
+    const MethodFact* fact = ApiFacts::builtIn().method(methodId);
+    if (isUpload(request) && sent.raw.size() > fact->maxUploadSize) {
+        return tooLarge("Media larger than the maximum size: " +
+                        std::to_string(fact->maxUploadSize) + " bytes.");
+    }
+    if (auto problem = mailFormatProblem(sent.raw)) {
+        return invalidArgument("Invalid RFC 5322 message: " + *problem);
+    }
+    return sent;
+}
+
 ServiceResponse GmailService::insertMessage(const ServiceRequest& request) {
-    auto body = jsonObjectBody(request);
-    if (auto* error = std::get_if<ServiceResponse>(&body)) return *error;
-    const nlohmann::json& json = std::get<nlohmann::json>(body);
-    auto raw = rawMessage(json);
-    if (auto* error = std::get_if<ServiceResponse>(&raw)) return *error;
-    Mailbox::NewMessage message{std::get<std::string>(raw), stringList(json, "labelIds"),
+    auto sent = sentMessage(request, kInsert);
+    if (auto* error = std::get_if<ServiceResponse>(&sent)) return *error;
+    const nlohmann::json& json = std::get<SentMessage>(sent).metadata;
+    Mailbox::NewMessage message{std::get<SentMessage>(sent).raw, stringList(json, "labelIds"),
                                 std::nullopt, std::nullopt};
     if (auto error = unknownLabel(message.labelIds)) return *error;
     if (request.queryValue("internalDateSource").value_or("receivedTime") != "dateHeader") {
@@ -231,16 +306,14 @@ ServiceResponse GmailService::insertMessage(const ServiceRequest& request) {
 }
 
 ServiceResponse GmailService::sendMessage(const ServiceRequest& request) {
-    auto body = jsonObjectBody(request);
-    if (auto* error = std::get_if<ServiceResponse>(&body)) return *error;
-    const nlohmann::json& json = std::get<nlohmann::json>(body);
-    auto raw = rawMessage(json);
-    if (auto* error = std::get_if<ServiceResponse>(&raw)) return *error;
-    if (!hasRecipient(parseMimeMessage(std::get<std::string>(raw)))) {
+    auto sent = sentMessage(request, kSend);
+    if (auto* error = std::get_if<ServiceResponse>(&sent)) return *error;
+    const nlohmann::json& json = std::get<SentMessage>(sent).metadata;
+    const std::string& raw = std::get<SentMessage>(sent).raw;
+    if (!hasRecipient(parseMimeMessage(raw))) {
         return invalidArgument("Recipient address required");
     }
-    Mailbox::NewMessage message{
-        std::get<std::string>(raw), {"SENT"}, mailbox_.nowMillis(), std::nullopt};
+    Mailbox::NewMessage message{raw, {"SENT"}, mailbox_.nowMillis(), std::nullopt};
     if (json.contains("threadId") && json["threadId"].is_string())
         message.threadId = json["threadId"].get<std::string>();
     return jsonResponse(request, messageReferenceJson(mailbox_.insert(std::move(message))));
@@ -256,6 +329,10 @@ ServiceResponse GmailService::modifyMessage(const ServiceRequest& request) {
     const std::vector<std::string> remove = stringList(json, "removeLabelIds");
     if (auto error = unknownLabel(add)) return *error;
     if (auto error = unknownLabel(remove)) return *error;
+    // Gmail sets these itself: a message is sent, or is a draft, by other calls.
+    for (const std::string& id : add) {
+        if (id == "SENT" || id == "DRAFT") return invalidArgument("Invalid label: " + id);
+    }
     return jsonResponse(
         request, messageReferenceJson(*mailbox_.modifyLabels(request.param("id"), add, remove)));
 }

@@ -1,6 +1,8 @@
 // Gmail API v1 over the in-memory mailbox: labels (list, get, create) and
 // messages (list, get, insert, send, modify, batchDelete, delete, trash,
-// attachments.get).
+// attachments.get). Insert and send also take the message as a media or
+// multipart upload; a JSON body over 5 MiB is refused with 413, as Gmail
+// refuses it, and so is a message Gmail or a mail client would not accept.
 #pragma once
 
 #include "testing/fake_google/gmail_search.h"
@@ -28,6 +30,15 @@ private:
     ServiceResponse deleteMessage(const ServiceRequest& request);
     ServiceResponse trashMessage(const ServiceRequest& request);
     ServiceResponse getAttachment(const ServiceRequest& request);
+
+    // The message a send or insert carries: the metadata (the JSON body, or
+    // a multipart upload's first part) and the raw text; or the refusal.
+    struct SentMessage {
+        nlohmann::json metadata;
+        std::string raw;
+    };
+    std::variant<SentMessage, ServiceResponse> sentMessage(const ServiceRequest& request,
+                                                           const std::string& methodId) const;
 
     std::vector<GmailMessage> matchingMessages(const ServiceRequest& request,
                                                const MailSearch& search) const;

@@ -127,7 +127,7 @@ std::pair<std::string, std::string> clientCredentials(const NameValueList& form,
 
 OAuthService::OAuthService(std::recursive_mutex& mutex, std::function<void()> waitForStop)
     : mutex_(mutex), waitForStop_(std::move(waitForStop)), random_(std::random_device{}()) {
-    accessTokens_[kDemoAccessToken] = true;
+    accessTokens_[kDemoAccessToken] = AccessToken{true, kDemoScope};
     refreshTokens_[kDemoRefreshToken] = kDemoScope;
 }
 
@@ -150,22 +150,40 @@ void OAuthService::requireClient(std::string clientId, std::string clientSecret)
     client_ = Client{std::move(clientId), std::move(clientSecret)};
 }
 
+const std::string& OAuthService::fullAccessScope() {
+    static const std::string scope = kDemoScope;
+    return scope;
+}
+
 bool OAuthService::isAccessTokenValid(const std::string& token) const {
     std::lock_guard lock(mutex_);
     const auto found = accessTokens_.find(token);
-    return found != accessTokens_.end() && found->second;
+    return found != accessTokens_.end() && found->second.valid;
 }
 
-std::string OAuthService::issueAccessToken() {
+std::optional<ServiceResponse> OAuthService::scopeRefusal(const std::string& token,
+                                                          const std::vector<std::string>& scopes,
+                                                          const std::string& methodId) const {
+    if (scopes.empty()) return std::nullopt;  // a method that names none admits any token
+    std::lock_guard lock(mutex_);
+    const auto found = accessTokens_.find(token);
+    const std::string granted = found == accessTokens_.end() ? "" : " " + found->second.scope + " ";
+    for (const std::string& scope : scopes) {
+        if (granted.find(" " + scope + " ") != std::string::npos) return std::nullopt;
+    }
+    return insufficientScopes(methodId, scopes);
+}
+
+std::string OAuthService::issueAccessToken(const std::string& scope) {
     std::lock_guard lock(mutex_);
     std::string token = "ya29.a0" + randomText(48);
-    accessTokens_[token] = true;
+    accessTokens_[token] = AccessToken{true, scope};
     return token;
 }
 
-void OAuthService::addAccessToken(const std::string& token) {
+void OAuthService::addAccessToken(const std::string& token, const std::string& scope) {
     std::lock_guard lock(mutex_);
-    accessTokens_[token] = true;
+    accessTokens_[token] = AccessToken{true, scope};
 }
 
 void OAuthService::addRefreshToken(const std::string& token, const std::string& scope) {
@@ -175,12 +193,13 @@ void OAuthService::addRefreshToken(const std::string& token, const std::string& 
 
 void OAuthService::expireAccessTokens() {
     std::lock_guard lock(mutex_);
-    for (auto& [token, valid] : accessTokens_) valid = false;
+    for (auto& [token, grant] : accessTokens_) grant.valid = false;
 }
 
 void OAuthService::expireAccessToken(const std::string& token) {
     std::lock_guard lock(mutex_);
-    if (auto found = accessTokens_.find(token); found != accessTokens_.end()) found->second = false;
+    if (auto found = accessTokens_.find(token); found != accessTokens_.end())
+        found->second.valid = false;
 }
 
 void OAuthService::revokeRefreshToken(const std::string& token) {
@@ -299,7 +318,7 @@ ServiceResponse OAuthService::exchangeCode(const NameValueList& form, const std:
     const std::string refreshToken = "1//0" + randomText(48);
     refreshTokens_[refreshToken] = scope;
     Json answer;
-    answer["access_token"] = issueAccessToken();
+    answer["access_token"] = issueAccessToken(scope);
     answer["expires_in"] = kExpiresInSeconds;
     answer["refresh_token"] = refreshToken;
     answer["scope"] = scope;
@@ -313,7 +332,7 @@ ServiceResponse OAuthService::refresh(const NameValueList& form) {
         return tokenError(400, "invalid_grant", "Token has been expired or revoked.");
     }
     Json answer;
-    answer["access_token"] = issueAccessToken();
+    answer["access_token"] = issueAccessToken(known->second);
     answer["expires_in"] = kExpiresInSeconds;
     answer["scope"] = known->second;
     answer["token_type"] = "Bearer";

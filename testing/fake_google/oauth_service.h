@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "testing/fake_google/route_table.h"
 
@@ -32,10 +34,20 @@ public:
     // Only this client is accepted from now on; by default any client id and secret are.
     void requireClient(std::string clientId, std::string clientSecret);
 
+    // The scopes every token gets unless a grant names its own: full access
+    // to Gmail, Calendar, Contacts, Tasks and Drive.
+    static const std::string& fullAccessScope();
+
     bool isAccessTokenValid(const std::string& token) const;
-    // A new valid access token, as if a grant had issued it.
-    std::string issueAccessToken();
-    void addAccessToken(const std::string& token);
+    // None when the token was granted one of `scopes` (a method's, any one of
+    // which admits it); else Google's 403 for insufficient scopes.
+    std::optional<ServiceResponse> scopeRefusal(const std::string& token,
+                                                const std::vector<std::string>& scopes,
+                                                const std::string& methodId) const;
+    // A new valid access token granted `scope` (scopes separated by blanks),
+    // as if a grant had issued it.
+    std::string issueAccessToken(const std::string& scope = fullAccessScope());
+    void addAccessToken(const std::string& token, const std::string& scope = fullAccessScope());
     void addRefreshToken(const std::string& token, const std::string& scope);
     void expireAccessTokens();
     void expireAccessToken(const std::string& token);
@@ -69,7 +81,11 @@ private:
     ConsentMode mode_ = ConsentMode::Approve;
     std::optional<Client> client_;
     std::map<std::string, PendingCode> codes_;
-    std::map<std::string, bool> accessTokens_;          // token -> still valid
+    struct AccessToken {
+        bool valid = true;
+        std::string scope;  // granted scopes separated by blanks
+    };
+    std::map<std::string, AccessToken> accessTokens_;
     std::map<std::string, std::string> refreshTokens_;  // token -> scope
     std::map<std::string, int> grantCounts_;
     std::mt19937_64 random_;

@@ -127,6 +127,38 @@ ServiceResponse googleError(int httpStatus, const std::string& message, const st
     return jsonResponse(pretty, googleErrorBody(httpStatus, message, reason), httpStatus);
 }
 
+namespace {
+
+// The host Google serves an API from, as ErrorInfo names it.
+std::string serviceHost(std::string_view methodId) {
+    const std::string api(methodId.substr(0, methodId.find('.')));
+    return (api == "calendar" ? "calendar-json" : api) + ".googleapis.com";
+}
+
+}  // namespace
+
+ServiceResponse insufficientScopes(const std::string& methodId,
+                                   const std::vector<std::string>& scopes) {
+    nlohmann::ordered_json body = googleErrorBody(
+        403, "Request had insufficient authentication scopes.", "insufficientPermissions");
+    nlohmann::ordered_json& error = body["error"];
+    error["errors"][0]["message"] = "Insufficient Permission";
+    nlohmann::ordered_json info;
+    info["@type"] = "type.googleapis.com/google.rpc.ErrorInfo";
+    info["reason"] = "ACCESS_TOKEN_SCOPE_INSUFFICIENT";
+    info["domain"] = "googleapis.com";
+    info["metadata"] = {{"service", serviceHost(methodId)}, {"method", methodId}};
+    error["details"] = nlohmann::ordered_json::array({info});
+    ServiceResponse response = jsonResponse(ServiceRequest{}, body, 403);
+    std::string names;
+    for (const std::string& scope : scopes) names += (names.empty() ? "" : " ") + scope;
+    response.headers.emplace_back("WWW-Authenticate",
+                                  "Bearer realm=\"https://accounts.google.com/\", "
+                                  "error=\"insufficient_scope\", scope=\"" +
+                                      names + "\"");
+    return response;
+}
+
 ServiceResponse notFound() {
     return googleError(404);
 }

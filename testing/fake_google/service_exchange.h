@@ -57,6 +57,10 @@ nlohmann::ordered_json googleErrorBody(int httpStatus, const std::string& messag
                                        const std::string& reason = "");
 ServiceResponse googleError(int httpStatus, const std::string& message = "",
                             const std::string& reason = "");
+// Google's 403 for a token granted none of the method's scopes, with the
+// WWW-Authenticate challenge naming them.
+ServiceResponse insufficientScopes(const std::string& methodId,
+                                   const std::vector<std::string>& scopes);
 ServiceResponse notFound();
 ServiceResponse invalidArgument(const std::string& message);
 

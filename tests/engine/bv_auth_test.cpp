@@ -17,9 +17,8 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 constexpr const char* kSignInScopes =
-    "https://www.googleapis.com/auth/tasks https://www.googleapis.com/auth/gmail.readonly "
-    "https://www.googleapis.com/auth/gmail.send https://www.googleapis.com/auth/calendar "
-    "https://www.googleapis.com/auth/contacts";
+    "https://www.googleapis.com/auth/tasks https://mail.google.com/ "
+    "https://www.googleapis.com/auth/calendar https://www.googleapis.com/auth/contacts";
 
 std::shared_ptr<oauth::Authorization> authorizationOf(
     const std::shared_ptr<rest::Service>& service) {

@@ -28,7 +28,8 @@ TEST_F(ContractTest, EveryRouteIsADocumentedMethodWithItsHttpMethodAndPath) {
         const MethodFact* fact = facts.method(route.methodId);
         ASSERT_NE(fact, nullptr) << route.methodId << " is not a documented method";
         EXPECT_EQ(route.httpMethod, fact->httpMethod) << route.methodId;
-        EXPECT_TRUE(route.pathTemplate == fact->path || route.pathTemplate == fact->flatPath)
+        EXPECT_TRUE(route.pathTemplate == fact->path || route.pathTemplate == fact->flatPath ||
+                    route.pathTemplate == fact->uploadPath)
             << route.methodId << ": " << route.pathTemplate << " is documented as " << fact->path;
     }
     EXPECT_THAT(exempt, UnorderedElementsAre("oauth2.authorize", "oauth2.token"));

@@ -49,8 +49,8 @@ inline std::string withStampsMasked(std::string raw) {
     return raw;
 }
 
-// The names of the top-level header lines of a sent text, in order; folded
-// lines belong to the header before them.
+// The names of the top-level header lines of a sent text (CRLF line ends),
+// in order; folded lines belong to the header before them.
 struct SentMail {
     std::vector<std::string> headerNames;
 };
@@ -58,7 +58,9 @@ struct SentMail {
 inline SentMail readSentMail(const std::string& raw) {
     SentMail mail;
     std::istringstream in(raw);
-    for (std::string line; std::getline(in, line) && !line.empty();) {
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) break;
         if (line.front() == ' ' || line.front() == '\t') continue;
         mail.headerNames.push_back(line.substr(0, line.find(':')));
     }

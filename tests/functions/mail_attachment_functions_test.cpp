@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -196,6 +197,63 @@ TEST_F(AttachmentFunctionsTest, AComposedMailCarriesBothAttachmentsThereAndBack)
         ASSERT_EQ(container.type, host::Result::Type::Container) << container.text();
         EXPECT_EQ(*container.container.stream("FILE"), asVector(contents[i]));
         EXPECT_EQ(container.container.fileName, expectedParts[i].second);
+    }
+}
+
+// Moving megabytes takes longer than the suite's shortened wait allows on a
+// busy machine: these run in a registration of their own with the full wait.
+class LargeMailFunctionsTest : public AttachmentFunctionsTest {
+protected:
+    void SetUp() override {
+        const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
+        if (scale && std::strtod(scale, nullptr) < 1.0) {
+            GTEST_SKIP() << "runs in the full_wait registration";
+        }
+        AttachmentFunctionsTest::SetUp();
+    }
+    void TearDown() override {
+        if (!IsSkipped()) AttachmentFunctionsTest::TearDown();
+    }
+};
+
+// A mail of about 8 MB as Base64 is past what Gmail reads as JSON: it goes
+// through the upload endpoint, sent alone or as a draft beside its DRAFT
+// label, and comes back whole.
+TEST_F(LargeMailFunctionsTest, ASixMegabyteAttachmentGoesThroughTheUploadAndBackWhole) {
+    const std::string bytes = patternBytes(6 * 1000 * 1000, 5);
+    const std::string path = writeFile("big.bin", bytes);
+    struct Case {
+        const char* optParams;
+        const char* method;
+        const char* uploadType;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"", "gmail.users.messages.send", "media", "SENT"},
+        {"dontsend", "gmail.users.messages.insert", "multipart", "DRAFT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        startMail();
+        set("body", "The big file.");
+        ASSERT_EQ(callWith("ZORV_AddAttachment", {path, "big.bin", "false"}), "0") << errorText();
+        const std::string id = callWith("ZORV_SaveRecord", {c.optParams});
+        ASSERT_THAT(id, MatchesRegex("[0-9a-f]+")) << errorText();
+
+        const auto requests = google_.requests(c.method);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_THAT(requests[0].rawPath, ::testing::StartsWith("/upload/gmail/v1/"));
+        EXPECT_EQ(requests[0].queryValue("uploadType"), c.uploadType);
+        const fake::GmailMessage saved = *google_.gmail().message(id);
+        EXPECT_EQ(saved.labelIds, std::vector<std::string>{c.label});
+        ASSERT_EQ(saved.payload.parts.size(), 2u);
+        EXPECT_TRUE(saved.payload.parts[1].body == bytes) << "the stored attachment differs";
+
+        ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "mail"}), "0") << errorText();
+        const std::string out = folder_ + "/back-" + c.label;
+        EXPECT_EQ(saveAttachment("false", 0, out).text(), "0") << errorText();
+        EXPECT_TRUE(readWholeText(out) == bytes) << "the saved attachment differs";
+        google_.clearRequests();
     }
 }
 

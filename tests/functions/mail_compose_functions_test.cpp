@@ -65,7 +65,8 @@ TEST_F(MailComposeFunctionsTest, SendsAnHtmlMailWhoseTextMatchesTheDocumentsCopy
     ASSERT_EQ(alternative.parts.size(), 1u);
     EXPECT_EQ(alternative.parts[0].mimeType, "text/html");
     EXPECT_EQ(alternative.parts[0].charset, "utf-8");
-    EXPECT_EQ(alternative.parts[0].body, html);
+    // Mail text breaks its lines with CRLF.
+    EXPECT_EQ(alternative.parts[0].body, std::regex_replace(html, std::regex("\n"), "\r\n"));
 
     EXPECT_EQ(withStampsMasked(sent->raw), withStampsMasked(documentsCopy()));
     EXPECT_NE(sent->raw, documentsCopy());  // built anew: other stamps
@@ -84,7 +85,7 @@ TEST_F(MailComposeFunctionsTest, DontSendInAnyCaseKeepsAPlainDraft) {
     EXPECT_THAT(google_.requests("gmail.users.messages.send"), IsEmpty());
     ASSERT_EQ(draft->payload.parts.size(), 1u);
     EXPECT_EQ(draft->payload.parts[0].mimeType, "text/plain");
-    EXPECT_EQ(draft->payload.parts[0].body, "Plain words.\nSecond line.");
+    EXPECT_EQ(draft->payload.parts[0].body, "Plain words.\r\nSecond line.");
     EXPECT_EQ(withStampsMasked(draft->raw), withStampsMasked(documentsCopy()));
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/text/base64.h"
 #include "testing/fake_google/demo_tokens.h"
+#include "testing/fake_google/mime_codec.h"
 #include "tests/functions/function_test.h"
 
 namespace brisvane::testing {
@@ -83,6 +84,30 @@ TEST_F(SignInFunctionTest, BrowserAnswersDecideTheSignIn) {
         unsetenv("BRISVANE_TEST_BROWSER_STAYS_AWAY");
     }
     EXPECT_EQ(google_.oauth().grantCount("authorization_code"), 1);
+}
+
+// Gmail's full-access scope with the other three: drafts, label changes, new
+// labels and emptying the trash all need it, and the strict emulator grants
+// a token exactly the scopes it was asked for.
+TEST_F(SignInFunctionTest, TheSignInAsksForFullGmailAccessAndItsTokenMayChangeTheMailbox) {
+    ASSERT_EQ(call("ZORV_Authenticate"), "0") << errorText();
+    ASSERT_THAT(browserVisits(), SizeIs(1));
+    const std::string visit = browserVisits().front();
+    const size_t start = visit.find("&scope=") + 7;
+    const std::string scope =
+        fake::percentDecode(visit.substr(start, visit.find('&', start) - start), true);
+    EXPECT_EQ(scope,
+              "https://www.googleapis.com/auth/tasks https://mail.google.com/ "
+              "https://www.googleapis.com/auth/calendar https://www.googleapis.com/auth/contacts");
+
+    google_.gmail().addMessage(
+        "From: a@example.com\r\nTo: b@example.com\r\nSubject: Old\r\n\r\nBye.\r\n", {"TRASH"});
+    ASSERT_EQ(call("ZORV_OpenFolder", {"TRASH", "mail"}), "0") << errorText();
+    EXPECT_EQ(call("ZORV_NewFolder", {"Made after sign-in"}), "0") << errorText();
+    EXPECT_EQ(call("ZORV_ClearDeletedRecords"), "0") << errorText();
+    EXPECT_EQ(google_.requestCount("gmail.users.labels.create"), 1u);
+    EXPECT_EQ(google_.requestCount("gmail.users.messages.batchDelete"), 1u);
+    EXPECT_EQ(google_.gmail().messageCount(), 0u);
 }
 
 TEST_F(SignInFunctionTest, SignedInSessionCarriesAWorkingAccessToken) {

@@ -260,8 +260,8 @@ TEST_F(MailComposeTest, SavingSendsTheTextAndKeepsACopyInTheDocumentsFolder) {
 
     const std::string copy = fileText(copyPath());
     EXPECT_THAT(copy, StartsWith("Date: "));
-    EXPECT_THAT(copy, HasSubstr("\nSubject: Numbers\n"));
-    EXPECT_THAT(copy, HasSubstr("\n\nSee below.\n"));
+    EXPECT_THAT(copy, HasSubstr("\r\nSubject: Numbers\r\n"));
+    EXPECT_THAT(copy, HasSubstr("\r\n\r\nSee below.\r\n"));
     // The builder is left as it was, ready for another save.
     EXPECT_EQ(mail->subject(), "Numbers");
 }
@@ -273,7 +273,7 @@ TEST_F(MailComposeTest, DontSendInAnyCaseStoresADraftAndStillRewritesTheCopy) {
     ASSERT_TRUE(id);
     EXPECT_THAT(google_.gmail().message(*id)->labelIds, ElementsAre("DRAFT"));
     EXPECT_THAT(google_.requests("gmail.users.messages.send"), IsEmpty());
-    EXPECT_THAT(fileText(copyPath()), HasSubstr("\nSubject: Numbers\n"));
+    EXPECT_THAT(fileText(copyPath()), HasSubstr("\r\nSubject: Numbers\r\n"));
     // Replaced in one step: no temporary file is left beside it.
     EXPECT_EQ(
         std::distance(fs::directory_iterator(files::documentsFolder()), fs::directory_iterator()),
@@ -300,7 +300,7 @@ TEST_F(MailComposeTest, AFailedSendAnswersErrorAfterTheCopyWasWritten) {
     EXPECT_EQ(mail_->saveMCORecord(*mail, std::nullopt, std::nullopt, true), "!!ERROR!!");
     EXPECT_EQ(error().Message(), "Invalid To header");
     EXPECT_EQ(error().Code(), 400);
-    EXPECT_THAT(fileText(copyPath()), HasSubstr("\nSubject: Numbers\n"));
+    EXPECT_THAT(fileText(copyPath()), HasSubstr("\r\nSubject: Numbers\r\n"));
 }
 
 }  // namespace

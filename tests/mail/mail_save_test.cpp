@@ -109,7 +109,7 @@ TEST_F(MailSaveTest, ASendWhoseConnectionDropsReachesGmailOnce) {
     google_.clearFaults();
 }
 
-TEST_F(MailSaveTest, AnOpenedMessageWritesItsLabelsAndIsNeverSent) {
+TEST_F(MailSaveTest, AnOpenedMessageWritesOnlyItsLabelChangesAndIsNeverSent) {
     const std::string id = addMail({"INBOX", "UNREAD"});
     const size_t messagesBefore = google_.gmail().messageCount();
     for (const std::optional<std::string>& optParams :
@@ -122,7 +122,7 @@ TEST_F(MailSaveTest, AnOpenedMessageWritesItsLabelsAndIsNeverSent) {
 
         expectClear(error());
         EXPECT_THAT(methodsSent(), ElementsAre(kModify));
-        EXPECT_EQ(onlyBody(kModify), Json::parse(R"({"addLabelIds":["INBOX","UNREAD"]})"));
+        EXPECT_EQ(onlyBody(kModify), Json::parse(R"({"addLabelIds":[]})"));
         EXPECT_EQ(google_.requests(kModify).front().rawPath,
                   "/gmail/v1/users/me/messages/" + id + "/modify");
     }
@@ -138,7 +138,7 @@ TEST_F(MailSaveTest, LabelChangesReachGmailAndTheMessageStaysReadable) {
     EXPECT_EQ(mail_->saveRecord(message, "INBOX", std::nullopt, false), id);
 
     EXPECT_EQ(onlyBody(kModify),
-              Json::parse(R"({"addLabelIds":["INBOX","STARRED"],"removeLabelIds":["UNREAD"]})"));
+              Json::parse(R"({"addLabelIds":["STARRED"],"removeLabelIds":["UNREAD"]})"));
     EXPECT_THAT(storedLabels(id), ElementsAre("INBOX", "STARRED"));
     // The current message is the opened one with Gmail's labels, not the
     // bare answer of the modify request.
@@ -161,13 +161,65 @@ TEST_F(MailSaveTest, RemovalsAreSentAtEverySaveUntilTheNextOpen) {
         google_.clearRequests();
         ASSERT_EQ(mail_->saveRecord(*mail_->m_currentMessage(), "", std::nullopt, false), id);
         EXPECT_EQ(onlyBody(kModify)["removeLabelIds"], Json::array({"UNREAD", "STARRED"}));
-        EXPECT_EQ(onlyBody(kModify)["addLabelIds"], Json::array({"INBOX"}));
+        EXPECT_EQ(onlyBody(kModify)["addLabelIds"], Json::array());
     }
 
     const Message reopened = open(id);
     EXPECT_FALSE(mail_->labelIdsToRemove()) << "an open forgets them";
     ASSERT_EQ(mail_->saveRecord(reopened, "", std::nullopt, false), id);
-    EXPECT_EQ(onlyBody(kModify), Json::parse(R"({"addLabelIds":["INBOX"]})"));
+    EXPECT_EQ(onlyBody(kModify), Json::parse(R"({"addLabelIds":[]})"));
+}
+
+// Gmail sets SENT and DRAFT itself and refuses them in a modify: a save
+// never names them, whichever labels the message holds or is given.
+TEST_F(MailSaveTest, SystemLabelsNeverGoOutInALabelChange) {
+    struct Case {
+        std::vector<std::string> held;
+        std::vector<std::string> added;
+        std::vector<std::string> removed;
+        Json body;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {{"SENT"},
+         {"STARRED"},
+         {},
+         Json::parse(R"({"addLabelIds":["STARRED"]})"),
+         {"SENT", "STARRED"}},
+        {{"SENT", "INBOX"},
+         {"SENT", "IMPORTANT"},
+         {"INBOX"},
+         Json::parse(R"({"addLabelIds":["IMPORTANT"],"removeLabelIds":["INBOX"]})"),
+         {"SENT", "IMPORTANT"}},
+        {{"DRAFT"}, {"DRAFT", "SENT"}, {"DRAFT"}, Json::parse(R"({"addLabelIds":[]})"), {"DRAFT"}},
+    };
+    for (const Case& c : cases) {
+        const std::string id = addMail(c.held);
+        Message message = open(id);
+        for (const std::string& label : c.added) mail_->setFieldData(message, "labelids", label);
+        for (const std::string& label : c.removed)
+            mail_->setFieldData(message, "labelidstoremove", label);
+
+        EXPECT_EQ(mail_->saveRecord(message, "", std::nullopt, false), id);
+
+        expectClear(error());
+        EXPECT_EQ(onlyBody(kModify), c.body);
+        EXPECT_EQ(storedLabels(id), c.stored);
+    }
+}
+
+// Labels a message was given before it was opened are not named again; an
+// opened message that gains a label and loses it again changes nothing.
+TEST_F(MailSaveTest, ALabelAddedAndTakenOffAgainIsNoChange) {
+    const std::string id = addMail({"INBOX"});
+    Message message = open(id);
+    ASSERT_TRUE(mail_->setFieldData(message, "labelids", "STARRED"));
+    ASSERT_TRUE(mail_->setFieldData(message, "labelidstoremove", "STARRED"));
+
+    ASSERT_EQ(mail_->saveRecord(message, "", std::nullopt, false), id);
+
+    EXPECT_EQ(onlyBody(kModify), Json::parse(R"({"addLabelIds":[]})"));
+    EXPECT_THAT(storedLabels(id), ElementsAre("INBOX"));
 }
 
 TEST_F(MailSaveTest, AMessageLeftWithoutLabelsReadsNone) {
@@ -181,6 +233,69 @@ TEST_F(MailSaveTest, AMessageLeftWithoutLabelsReadsNone) {
     EXPECT_THAT(storedLabels(id), IsEmpty());
     EXPECT_FALSE(mail_->m_currentMessage()->hasLabelIds());
     EXPECT_EQ(mail_->getFieldData(*mail_->m_currentMessage(), "labelids"), "");
+}
+
+// A plain mail of about `size` bytes in lines of 76 characters.
+std::string largeMail(size_t size) {
+    std::string text = mailText("Large");
+    const std::string line = std::string(76, 'a') + "\r\n";
+    text.reserve(size + line.size());
+    while (text.size() < size) text += line;
+    return text;
+}
+
+// Past 4 MiB of JSON Gmail wants the message as an upload: the message itself
+// for a send, the DRAFT label as metadata beside it for a draft.
+TEST_F(MailSaveTest, ALargeNewMessageGoesThroughTheUploadEndpoint) {
+    const std::string raw = largeMail(3 * 1024 * 1024 + 100);
+    struct Case {
+        std::optional<std::string> optParams;
+        const char* method;
+        const char* path;
+        const char* uploadType;
+        const char* contentType;
+        const char* label;
+    };
+    const Case cases[] = {
+        {std::nullopt, kSend, "/upload/gmail/v1/users/me/messages/send", "media", "message/rfc822",
+         "SENT"},
+        {"dontsend", kInsert, "/upload/gmail/v1/users/me/messages", "multipart",
+         "multipart/related; boundary=", "DRAFT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        google_.clearRequests();
+
+        const auto answer = mail_->saveRecord(newMail(raw), "", c.optParams, true);
+
+        ASSERT_TRUE(answer) << error().Message();
+        expectClear(error());
+        const auto requests = google_.requests(c.method);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].rawPath, c.path);
+        EXPECT_EQ(requests[0].queryValue("uploadType"), c.uploadType);
+        EXPECT_THAT(requests[0].header("Content-Type").value_or(""),
+                    ::testing::StartsWith(c.contentType));
+        EXPECT_EQ(google_.gmail().message(*answer)->raw, raw);
+        EXPECT_THAT(storedLabels(*answer), ElementsAre(c.label));
+        if (!c.optParams) {
+            EXPECT_EQ(requests[0].body, raw) << "the message alone is the body";
+        }
+    }
+}
+
+// Above the upload limit of the method's discovery document the message is
+// refused before anything is sent.
+TEST_F(MailSaveTest, AMessageOverGmailsLimitIsRefusedBeforeSending) {
+    const std::pair<std::optional<std::string>, size_t> cases[] = {{std::nullopt, 36700160},
+                                                                   {"dontsend", 52428800}};
+    for (const auto& [optParams, limit] : cases) {
+        SCOPED_TRACE(limit);
+        const std::string atLimit(limit, 'a');
+        EXPECT_EQ(mail_->saveRecord(newMail(atLimit + "a"), "", optParams, true), "!!ERROR!!");
+        expectError(error(), "The message is too large for Gmail.", -4, "SaveRecord");
+    }
+    EXPECT_THAT(google_.requests(), IsEmpty());
 }
 
 // A refused save answers "!!ERROR!!" with the service's error, changes no

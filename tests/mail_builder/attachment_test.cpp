@@ -62,11 +62,28 @@ TEST(RawAttachments, EachIsAPartWithItsTypeNameAndContentAsGiven) {
     EXPECT_EQ(mail.parts[0].body, "See attached.");
     EXPECT_EQ(mail.parts[1].headers, attachmentHeaders("application/octet-stream", "report.pdf"));
     EXPECT_EQ(mail.parts[2].headers, attachmentHeaders("image/jpg", "photo.JPG"));
-    // Content, then two line feeds: one ends the part, one opens the delimiter.
-    EXPECT_EQ(mail.parts[1].body, pdf + "\n");
-    EXPECT_EQ(mail.parts[2].body, jpg + "\n");
+    // Content, then two line ends: one ends the part, one opens the delimiter.
+    EXPECT_EQ(mail.parts[1].body, withLfLineEnds(pdf) + "\n");
+    EXPECT_EQ(mail.parts[2].body, withLfLineEnds(jpg) + "\n");
     EXPECT_EQ(brisvane::text::base64DecodeLines(pdf), pdfBytes);
     EXPECT_EQ(mail.epilogue, "\n");
+}
+
+TEST(RawAttachments, Base64OnOneLongLineIsBrokenIntoLinesOf76) {
+    const std::string bytes = bytesOf(3000);
+    const std::string oneLine = brisvane::text::base64Encode(bytes);
+    ASSERT_GT(oneLine.size(), 998u);
+    auto msg = QRVMailMsg::init();
+    EXPECT_TRUE(msg->addAttachment(oneLine, "data.bin"));
+
+    const BuiltMail mail = readBuiltMail(*msg);
+    ASSERT_EQ(mail.parts.size(), 2u);
+    const std::vector<std::string> lines = mime_reader::lines(mail.parts[1].body);
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 76u) << i;
+    for (const std::string& line : lines) joined += line;
+    EXPECT_EQ(joined, oneLine);
 }
 
 TEST(RawAttachments, FileNameIsQuotedSafely) {

@@ -1,6 +1,7 @@
-// The Date header: now, in the current locale and the local zone. The
-// program runs once in en_US and UTC and once in fr_FR and St. John's, whose
-// offset is negative and not a whole number of hours.
+// The Date header: now, as an RFC 5322 date in English in the local zone,
+// whatever the locale. The program runs once in en_US and UTC and once in
+// fr_FR and St. John's, whose offset is negative and not a whole number of
+// hours.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,34 +18,18 @@
 
 namespace {
 
-struct LocaleNames {
-    std::string_view language;
+struct DateNames {
     std::array<std::string_view, 7> weekdays;  // from Sunday, as struct tm counts
     std::array<std::string_view, 12> months;
 };
 
-constexpr LocaleNames kLocales[] = {
-    {"en",
-     {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
-     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}},
-    {"fr",
-     {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."},
-     {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.",
-      "déc."}},
-};
-
-const LocaleNames* namesOfCurrentLocale() {
-    const char* lang = std::getenv("LANG");
-    const std::string_view language = std::string_view(lang ? lang : "").substr(0, 2);
-    for (const LocaleNames& names : kLocales) {
-        if (names.language == language) return &names;
-    }
-    return nullptr;
-}
+constexpr DateNames kEnglish = {
+    {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
+    {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}};
 
 // The Date value for `when`, built from the C library's view of the local
 // zone rather than ICU's.
-std::string expectedDate(std::time_t when, const LocaleNames& names) {
+std::string expectedDate(std::time_t when, const DateNames& names) {
     std::tm local{};
     localtime_r(&when, &local);
     const long offset = local.tm_gmtoff;
@@ -60,17 +45,14 @@ std::string expectedDate(std::time_t when, const LocaleNames& names) {
 
 }  // namespace
 
-TEST(DateLine, IsNowInTheCurrentLocaleAndLocalZone) {
-    const LocaleNames* names = namesOfCurrentLocale();
-    ASSERT_NE(names, nullptr) << "no names for LANG=" << std::getenv("LANG");
-
+TEST(DateLine, IsNowInEnglishInTheLocalZoneWhateverTheLocale) {
     auto msg = brisvane::QRVMailMsg::init();
     const std::time_t before = std::time(nullptr);
     const BuiltMail mail = readBuiltMail(*msg);
     const std::time_t after = std::time(nullptr);
 
     std::vector<std::string> candidates;
-    for (std::time_t t = before; t <= after; ++t) candidates.push_back(expectedDate(t, *names));
+    for (std::time_t t = before; t <= after; ++t) candidates.push_back(expectedDate(t, kEnglish));
     ASSERT_FALSE(mail.top.headers.empty());
     EXPECT_EQ(mail.top.headers.front().name, "Date");
     EXPECT_THAT(mail.top.header("Date").value_or(""), testing::AnyOfArray(candidates));

@@ -3,7 +3,9 @@
 // carry line breaks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,12 +21,13 @@ using testing::Not;
 
 namespace {
 
-const std::regex kUuidForm("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+const std::regex kMessageIdForm(
+    "<[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}@[A-Za-z0-9.-]+>");
 const std::regex kBoundaryForm("[0-9A-F]{32}");
 
 const std::vector<Header> kPlainPartHeaders = {
     {"Content-Type", "text/plain; charset=\"utf-8\""},
-    {"Content-Transfer-Encoding", "7bit"},
+    {"Content-Transfer-Encoding", "QUOTED-PRINTABLE"},
     {"Content-Disposition", "inline"},
 };
 
@@ -84,7 +87,7 @@ TEST(RawHeaders, ComeInTheirFixedOrderWhateverOrderTheFieldsWereSet) {
         {"Message-ID", "<stamp>"},
         {"Subject", "Quarterly figures"},
         {"X-Priority", "1"},
-        {"MIME-Version", "1"},
+        {"MIME-Version", "1.0"},
         {"Content-Type", mixedContentType(*msg)},
     };
     EXPECT_EQ(withStampsMasked(mail.top.headers), expected);
@@ -101,15 +104,15 @@ TEST(RawHeaders, EmptyFieldsLeaveOutTheirLinesExceptToAndSubject) {
         {"Message-ID", "<stamp>"},
         {"Subject", ""},
         {"X-Priority", "Normal"},
-        {"MIME-Version", "1"},
+        {"MIME-Version", "1.0"},
         {"Content-Type", mixedContentType(*msg)},
     };
     EXPECT_EQ(withStampsMasked(mail.top.headers), expected);
-    EXPECT_THAT(mail.raw, HasSubstr("\nTo: \n"));
+    EXPECT_THAT(mail.sent, HasSubstr("\r\nTo: \r\n"));
 }
 
-TEST(RawHeaders, MimeVersionIsWrittenAsAPlainInteger) {
-    const std::pair<int32_t, std::string> cases[] = {{1, "1"}, {10, "10"}, {0, "0"}};
+TEST(RawHeaders, MimeVersionIsWrittenAsMajorDotZero) {
+    const std::pair<int32_t, std::string> cases[] = {{1, "1.0"}, {10, "10.0"}, {0, "0.0"}};
     for (const auto& [version, written] : cases) {
         auto msg = QRVMailMsg::init();
         msg->setMimeVersion(version);
@@ -161,16 +164,15 @@ TEST(RawBody, PlainMessageEndsWithTheBodyAndTheCloseDelimiter) {
     EXPECT_EQ(mail.top.body, "--" + b +
                                  "\n"
                                  "Content-Type: text/plain; charset=\"utf-8\"\n"
-                                 "Content-Transfer-Encoding: 7bit\n"
+                                 "Content-Transfer-Encoding: QUOTED-PRINTABLE\n"
                                  "Content-Disposition: inline\n"
                                  "\n"
                                  "Line one\nLine two\n"
                                  "--" +
                                  b + "--\n");
-    EXPECT_EQ(mail.raw.find('\r'), std::string::npos);
 }
 
-TEST(RawBody, PlainBodyIsWrittenAsHeldAndTheHtmlBodyIsLeftOut) {
+TEST(RawBody, PlainBodyIsQuotedPrintableAndTheHtmlBodyIsLeftOut) {
     const std::string body =
         "Grüße aus 東京\n" + std::string(300, 'x') + " a=b_c! \"q\" 100%\r\nend";
     auto msg = QRVMailMsg::init();
@@ -180,9 +182,30 @@ TEST(RawBody, PlainBodyIsWrittenAsHeldAndTheHtmlBodyIsLeftOut) {
     const BuiltMail mail = readBuiltMail(*msg);
     ASSERT_EQ(mail.parts.size(), 1u);
     EXPECT_EQ(mail.parts[0].headers, kPlainPartHeaders);
-    EXPECT_EQ(mail.parts[0].body, body);
+    for (const std::string& line : mime_reader::lines(mail.parts[0].body)) {
+        EXPECT_LE(line.size(), 76u) << line;
+        EXPECT_TRUE(std::ranges::all_of(line, [](char c) { return c > 0 && c < 0x7F; })) << line;
+    }
+    // The CRLF of the text is one line break, as the LF is.
+    EXPECT_EQ(mime_reader::decodeQuotedPrintable(mail.parts[0].body),
+              "Grüße aus 東京\n" + std::string(300, 'x') + " a=b_c! \"q\" 100%\nend");
     EXPECT_EQ(mail.epilogue, "\n");
     EXPECT_THAT(mail.raw, Not(HasSubstr("html-only")));
+}
+
+TEST(RawBody, FileMakerParagraphsAndEveryLineBreakBecomeOneCrlf) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"one\rtwo\rthree", "one\r\ntwo\r\nthree\r\n"},
+        {"one\r\ntwo\nthree\r", "one\r\ntwo\r\nthree\r\n\r\n"},
+        {"blank\r\rline", "blank\r\n\r\nline\r\n"},
+    };
+    for (const auto& [body, written] : cases) {
+        auto msg = QRVMailMsg::init();
+        msg->setBody(body);
+        const BuiltMail mail = readBuiltMail(*msg);
+        const std::string sentBody = mail.sent.substr(mail.sent.find(body.substr(0, 3)));
+        EXPECT_EQ(sentBody.substr(0, written.size()), written) << body;
+    }
 }
 
 TEST(RawBody, HtmlBodyIsTheOnlyPartOfAnAlternativeWithItsOwnBoundary) {
@@ -238,8 +261,8 @@ TEST(RawStamps, TwoCallsShareTheOuterBoundaryButNotTheMessageIdOrInnerBoundary) 
 
     const std::string firstId = first.top.header("Message-ID").value_or("");
     const std::string secondId = second.top.header("Message-ID").value_or("");
-    EXPECT_TRUE(std::regex_match(firstId, kUuidForm)) << firstId;
-    EXPECT_TRUE(std::regex_match(secondId, kUuidForm)) << secondId;
+    EXPECT_TRUE(std::regex_match(firstId, kMessageIdForm)) << firstId;
+    EXPECT_TRUE(std::regex_match(secondId, kMessageIdForm)) << secondId;
     EXPECT_NE(firstId, secondId);
 
     EXPECT_NE(innerBoundaryOf(first), innerBoundaryOf(second));
@@ -288,4 +311,26 @@ TEST(FormatHtml, KeepsEveryLineWithin76CharactersAndDecodesToTheHtml) {
     auto fits = QRVMailMsg::init();
     fits->setHtmlBody(exactly76);
     EXPECT_EQ(fits->formatHTML(), exactly76);  // no soft break on a line that just fits
+}
+
+TEST(RawStamps, MessageIdTakesTheDomainOfTheSenderElseTheHostName) {
+    char name[256] = {};
+    const bool named = gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' &&
+                       std::regex_match(std::string(name), std::regex("[A-Za-z0-9.-]+"));
+    const std::string host = named ? name : "localhost";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Ann Smith <ann@mail.example.org>", "mail.example.org"},
+        {"bob@example.com", "example.com"},
+        {"\"a@b\" <carol@example.net>", "example.net"},
+        {"", host},
+        {"no address at all", host},
+        {"bad <x@exa mple.com>", host},
+    };
+    for (const auto& [from, domain] : cases) {
+        auto msg = QRVMailMsg::init();
+        msg->setFrom(from);
+        const std::string id = readBuiltMail(*msg).top.header("Message-ID").value_or("");
+        EXPECT_TRUE(std::regex_match(id, kMessageIdForm)) << id;
+        EXPECT_TRUE(id.ends_with("@" + domain + ">")) << from << " gave " << id;
+    }
 }

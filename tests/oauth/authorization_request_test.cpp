@@ -47,11 +47,9 @@ TEST(AuthorizationRequestTest, UrlCarriesEveryParameterEncoded) {
                                 "scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Ftasks%20"));
     using testing::queryParameter;
     EXPECT_EQ(queryParameter(url, "client_id"), "id&x=1");
-    EXPECT_EQ(
-        queryParameter(url, "scope"),
-        "https://www.googleapis.com/auth/tasks https://www.googleapis.com/auth/gmail.readonly "
-        "https://www.googleapis.com/auth/gmail.send https://www.googleapis.com/auth/calendar "
-        "https://www.googleapis.com/auth/contacts");
+    EXPECT_EQ(queryParameter(url, "scope"),
+              "https://www.googleapis.com/auth/tasks https://mail.google.com/ "
+              "https://www.googleapis.com/auth/calendar https://www.googleapis.com/auth/contacts");
     EXPECT_EQ(queryParameter(url, "state"), request.state);
     EXPECT_EQ(queryParameter(url, "code_challenge"), s256Challenge(request.codeVerifier));
     EXPECT_EQ(queryParameter(url, "code_challenge_method"), "S256");

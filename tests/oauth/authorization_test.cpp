@@ -27,11 +27,16 @@ std::chrono::sys_seconds fromNow(seconds offset) {
     return std::chrono::floor<seconds>(system_clock::now()) + offset;
 }
 
+constexpr const char* kGrantedScope =
+    "https://www.googleapis.com/auth/tasks https://mail.google.com/";
+
 class AuthorizationTest : public fake::FakeGoogleTest {
 protected:
     void SetUp() override {
         FakeGoogleTest::SetUp();
-        google_.oauth().addRefreshToken(kRefreshToken, "https://www.googleapis.com/auth/tasks");
+        // The emulator grants refreshed tokens this scope: Gmail's, for the
+        // requests the tests send.
+        google_.oauth().addRefreshToken(kRefreshToken, kGrantedScope);
         client_ =
             ClientSettings{google_.root() + "/token", "client", "s3cr3t&=", "http://127.0.0.1:1/"};
     }
@@ -102,7 +107,7 @@ TEST_F(AuthorizationTest, AStaleTokenIsRefreshedBeforeItIsHandedOut) {
         EXPECT_EQ(authorization->accessToken(), fresh);
         // The answer names no refresh token: the one held stays; its scope replaces the old one.
         EXPECT_EQ(authorization->refreshToken(), kRefreshToken);
-        EXPECT_EQ(authorization->scope(), "https://www.googleapis.com/auth/tasks");
+        EXPECT_EQ(authorization->scope(), kGrantedScope);
         EXPECT_FALSE(authorization->needsRefresh());
         EXPECT_FALSE(authorization->state().refreshRequired);
         ASSERT_TRUE(authorization->expiry());

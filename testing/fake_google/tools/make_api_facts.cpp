@@ -2,8 +2,10 @@
 //
 // Derives the emulator's table of API facts from Google's discovery documents:
 // per method its id, HTTP method, path template under the emulator's root (the
-// path of rootUrl, then servicePath, then the method's path), and its parameters
-// with their location and repeated flag; per API its standard parameters. No
+// path of rootUrl, then servicePath, then the method's path), its parameters
+// with their location and repeated flag, the OAuth scopes any one of which
+// admits a request, and for a method that takes media uploads the simple
+// upload path and the largest upload; per API its standard parameters. No
 // descriptions or other text are kept. Run it by hand when the documents change:
 //   make-api-facts testing/fake_google/google_api_facts.json ../shared/google-api/*.json
 #include <algorithm>
@@ -38,8 +40,19 @@ OrderedJson parameterFacts(const Json& parameters) {
     return facts;
 }
 
+// The simple upload protocol's path (absolute under the root URL's host) and
+// the largest upload in bytes.
+OrderedJson mediaUploadFacts(const Json& upload, const std::string& rootPath) {
+    OrderedJson facts;
+    const std::string root =
+        rootPath.ends_with('/') ? rootPath.substr(0, rootPath.size() - 1) : rootPath;
+    facts["path"] = root + upload.at("protocols").at("simple").at("path").get<std::string>();
+    facts["maxSize"] = std::stoull(upload.at("maxSize").get<std::string>());
+    return facts;
+}
+
 void collectMethods(const Json& resources, const std::string& api, const std::string& base,
-                    std::vector<OrderedJson>& out) {
+                    const std::string& rootPath, std::vector<OrderedJson>& out) {
     for (const auto& [resourceName, resource] : resources.items()) {
         const Json methods = resource.value("methods", Json::object());
         for (const auto& [methodName, method] : methods.items()) {
@@ -51,9 +64,12 @@ void collectMethods(const Json& resources, const std::string& api, const std::st
             const std::string flat = method.value("flatPath", method.at("path").get<std::string>());
             if (flat != method.at("path").get<std::string>()) fact["flatPath"] = base + flat;
             fact["parameters"] = parameterFacts(method.value("parameters", Json::object()));
+            fact["scopes"] = method.value("scopes", Json::array());
+            if (method.contains("mediaUpload"))
+                fact["mediaUpload"] = mediaUploadFacts(method.at("mediaUpload"), rootPath);
             out.push_back(fact);
         }
-        collectMethods(resource.value("resources", Json::object()), api, base, out);
+        collectMethods(resource.value("resources", Json::object()), api, base, rootPath, out);
     }
 }
 
@@ -99,9 +115,10 @@ int main(int argc, char** argv) {
             }
             facts["standardParameters"] = standard;
             apis.push_back(facts);
-            const std::string base =
-                pathOfUrl(document.at("rootUrl")) + document.value("servicePath", std::string());
-            collectMethods(document.value("resources", Json::object()), api, base, methods);
+            const std::string rootPath = pathOfUrl(document.at("rootUrl"));
+            const std::string base = rootPath + document.value("servicePath", std::string());
+            collectMethods(document.value("resources", Json::object()), api, base, rootPath,
+                           methods);
         }
         const auto byKey = [](const char* key) {
             return [key](const OrderedJson& a, const OrderedJson& b) { return a[key] < b[key]; };

@@ -42,8 +42,8 @@ std::optional<std::string> BVFuncs::getFirstFolder(const std::string& folderType
 // The contacts branch reports its steps to the system log.
 std::optional<std::string> BVFuncs::firstFetchedFolder(ServiceKind kind) {
     return withAdapter(kind, [&](auto access) -> std::optional<std::string> {
-        const bool traced = decltype(access)::Slot::kTracesFolderWalk;
-        const auto trace = [traced](std::string_view line) {
+        constexpr bool traced = decltype(access)::Slot::kTracesFolderWalk;
+        const auto trace = [](std::string_view line) {
             if (traced) syslogLine(line);
         };
         trace("GetFirstFolder - CONTACTS");

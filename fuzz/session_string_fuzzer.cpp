@@ -2,8 +2,6 @@
 // UTF-8, then the MAC or WIN form. Whatever the text, reading it answers a
 // content or an error and never lets an exception out; the error's details
 // name a position at most, never the text itself.
-#include <nlohmann/json.hpp>
-
 #include "engine/session_strings.h"
 #include "fuzz/fuzz_input.h"
 
@@ -12,15 +10,7 @@ using namespace brisvane;
 namespace {
 
 void readDecoded(const std::optional<std::string>& decoded) {
-    std::variant<SessionContent, PlatformError> read;
-    try {
-        read = readSessionText(decoded);
-    } catch (const nlohmann::json::out_of_range&) {
-        // A number beyond a double ("1E400") escapes the JSON error path: a
-        // known fault of issue 17 that is being mended on its own. Until then
-        // the run stays on the other paths.
-        return;
-    }
+    const std::variant<SessionContent, PlatformError> read = readSessionText(decoded);
     if (const auto* error = std::get_if<PlatformError>(&read)) {
         fuzz::require(error->code == kJsonReadError, "a session text error is 3840");
     }

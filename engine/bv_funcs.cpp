@@ -37,6 +37,7 @@ BVFuncs::BVFuncs(std::shared_ptr<BVAuth> authHandler)
 
 void BVFuncs::useRequestForm(editions::RequestForm form) {
     const auto runner = runnerFor(form);
+    requestRunner_ = runner;
     for (const ServiceKind kind : kServiceKinds) {
         withAdapter(kind, [&](auto access) { access.adapter.setRequestRunner(runner); });
     }

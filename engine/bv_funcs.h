@@ -31,6 +31,7 @@
 #include "services/calendar/bv_cal.h"
 #include "services/contacts/bv_contact.h"
 #include "services/mail/bv_mail.h"
+#include "services/request_runner.h"
 #include "services/tasks/bv_task.h"
 
 namespace brisvane {
@@ -142,6 +143,40 @@ public:
                                                          std::optional<std::string>& fileName);
     // Writes the attachment to the path; an absent path fails as an exception.
     bool saveAttachmentToFile(const std::optional<std::string>& filePath, int64_t index);
+
+    // --- one call, no cursor (one_call_operations.cpp) ---
+    // Each builds one object of its service and sends it as one request
+    // through the sign-in object's service object; the cursor stays as it
+    // was. A required argument equal to "" fails with -4; one that is none
+    // passes. When the wait runs out the answer is no (mail) or none, with a
+    // clear record.
+
+    // Yes when Gmail accepted the message. Addresses are ";"-separated;
+    // attachments are ";"-separated file paths, each of which must be added.
+    bool sendMail(const std::optional<std::string>& to, const std::optional<std::string>& cc,
+                  const std::optional<std::string>& bcc, const std::optional<std::string>& subject,
+                  const std::optional<std::string>& body,
+                  const std::optional<std::string>& attachments,
+                  const std::optional<std::string>& format);
+    // The new event's identifier in the primary calendar, or "!!ERROR!!".
+    std::optional<std::string> createEvent(const std::optional<std::string>& start,
+                                           const std::optional<std::string>& end,
+                                           const std::optional<std::string>& subject,
+                                           const std::optional<std::string>& body,
+                                           const std::optional<std::string>& location,
+                                           bool setReminder);
+    // The new person's resource name, or "!!ERROR!!".
+    std::optional<std::string> createContact(const std::optional<std::string>& firstName,
+                                             const std::optional<std::string>& lastName,
+                                             const std::optional<std::string>& company,
+                                             const std::optional<std::string>& email,
+                                             const std::optional<std::string>& phone,
+                                             const std::optional<std::string>& website,
+                                             const std::optional<std::string>& addressBlock);
+    // The new task's identifier in the default task list, or "!!ERROR!!".
+    std::optional<std::string> createTask(const std::optional<std::string>& dueDate,
+                                          const std::optional<std::string>& subject,
+                                          const std::optional<std::string>& body);
 
     // --- filters (catch nothing: nothing in them raises) ---
 
@@ -278,6 +313,24 @@ private:
                                Result failureValue, Work&& work, bool pathHoldsNul = false);
     BVMail::MailRecord currentMailRecord() const;
 
+    // The frame of every one-call operation: a clear record, the sign-in test
+    // and `work`, whatever it raises reported as -400 with `exceptionMessage`.
+    template <class Result, class Work>
+    Result oneCallOperation(std::string_view label, std::string_view exceptionMessage,
+                            Result failureValue, Work&& work);
+    // Sends the query as one request through the edition's runner. A refusal
+    // becomes the engine's record.
+    template <class Result>
+    rest::Outcome<Result> sendOneCall(const rest::Service& service,
+                                      const rest::TypedQuery<Result>& query);
+    // The created object's identifier as `identify` reads it: "!!ERROR!!"
+    // when the service refused, none when the wait ran out.
+    template <class Result, class Identify>
+    std::optional<std::string> createdIdentifier(const rest::Service& service,
+                                                 const rest::TypedQuery<Result>& query,
+                                                 Identify&& identify);
+    void addAttachmentFiles(const std::shared_ptr<QRVMailMsg>& mail, const std::string& paths);
+
     std::shared_ptr<BVAuth> authHandler_;
     std::shared_ptr<BVCal> calHandler_;
     std::shared_ptr<BVMail> mailHandler_;
@@ -285,6 +338,8 @@ private:
     std::shared_ptr<BVTask> taskHandler_;
     std::shared_ptr<BVDrive> driveHandler_;
     std::shared_ptr<BVError> lastError_ = BVError::init();
+    // The one-call operations send through it, as the adapters send through theirs.
+    std::shared_ptr<RequestRunner> requestRunner_ = awaitedRunner();
 
     ObjectList<rest::gmail::Message> m_recordsMail_;
     ObjectList<rest::calendar::Event> m_recordsCalendar_;

@@ -73,6 +73,10 @@ inline constexpr std::string_view kGetAttachmentCount = "GetAttachmentCount";
 inline constexpr std::string_view kGetAttachmentName = "GetAttachmentName";
 inline constexpr std::string_view kGetAttachmentCID = "GetAttachmentCID";
 inline constexpr std::string_view kSaveAttachment = "SaveAttachment";
+inline constexpr std::string_view kSendMail = "SendMail";
+inline constexpr std::string_view kCreateEvent = "CreateEvent";
+inline constexpr std::string_view kCreateContact = "CreateContact";
+inline constexpr std::string_view kCreateTask = "CreateTask";
 }  // namespace label
 
 // What an attachment operation reports for an exception it caught, with the

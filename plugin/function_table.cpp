@@ -5,6 +5,7 @@
 #include "plugin/core_handlers.h"
 #include "plugin/cursor_handlers.h"
 #include "plugin/host_strings.h"
+#include "plugin/one_call_handlers.h"
 #include "plugin/plugin_state.h"
 #include "plugin/session_handlers.h"
 
@@ -121,10 +122,10 @@ constexpr ExternalFunction kFunctions[] = {
     {220, 1, 3, ZORV_SetFieldValue, kSetFieldValue},
     {221, 2, 3, ZORV_FilterByField, kFilterByField},
     {222, 1, 1, ZORV_FilterByLastModified, kFilterByLastModified},
-    {223, 7, 7, notBuiltYet, kSendMail},           // ZORV_SendMail
-    {224, 6, 6, notBuiltYet, kCreateAppointment},  // ZORV_CreateAppointment
-    {225, 7, 7, notBuiltYet, kCreateContact},      // ZORV_CreateContact
-    {226, 3, 3, notBuiltYet, kCreateTask},         // ZORV_CreateTask
+    {223, 7, 7, ZORV_SendMail, kSendMail},
+    {224, 6, 6, ZORV_CreateAppointment, kCreateAppointment},
+    {225, 7, 7, ZORV_CreateContact, kCreateContact},
+    {226, 3, 3, ZORV_CreateTask, kCreateTask},
     {227, 0, 0, ZORV_Disconnect, {}},
     {228, 3, 3, ZORV_AddAttachment, kAddAttachment},
     {229, 0, 0, ZORV_GetAttachmentCount, {}},

@@ -10,6 +10,7 @@
 #include "platform/dates/rfc3339.h"
 #include "platform/text/objc.h"
 #include "services/tasks/bv_task.h"
+#include "services/tasks/task_requests.h"
 
 namespace brisvane {
 
@@ -26,16 +27,6 @@ Text instantFromTyped(const std::string& typed) {
     const auto date = dates::parseInputDate(typed);
     if (!date) return std::nullopt;
     return dates::formatRfc3339(date->instant);
-}
-
-// The typed date at midnight UTC. Read in UTC, the text gives the date as
-// typed whatever the local zone.
-Text dueFromTyped(const std::string& typed) {
-    if (typed.empty()) return std::nullopt;
-    const auto date = dates::parseInputDate(typed, dates::kCurrentLocale, dates::kUtcZone);
-    if (!date) return std::nullopt;
-    return dates::format(date->instant, "yyyy-MM-dd", dates::kPosixLocale, dates::kUtcZone) +
-           "T00:00:00.000Z";
 }
 
 // A stored time in the output form, in UTC; "" when absent or unreadable.
@@ -115,7 +106,7 @@ const TaskField kTaskFields[] = {
      [](const Task& task) -> Text { return deletedText(task); }},
     {"due",
      [](Task& task, const std::string& value) {
-         task.setDue(dueFromTyped(value));
+         task.setDue(tasks::dueFromTyped(value));
          return Write::Done;
      },
      inUtc(&Task::due)},

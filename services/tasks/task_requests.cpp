@@ -84,4 +84,12 @@ rest::TypedQuery<rest::tasks::Tasks> taskCountQuery(const std::string& taskListI
     return query;
 }
 
+std::optional<std::string> dueFromTyped(const std::string& typed) {
+    if (typed.empty()) return std::nullopt;
+    const auto date = dates::parseInputDate(typed, dates::kCurrentLocale, dates::kUtcZone);
+    if (!date) return std::nullopt;
+    return dates::format(date->instant, "yyyy-MM-dd", dates::kPosixLocale, dates::kUtcZone) +
+           "T00:00:00.000Z";
+}
+
 }  // namespace brisvane::tasks

@@ -22,4 +22,10 @@ rest::TypedQuery<rest::tasks::Tasks> taskListQuery(const std::string& taskListId
 // tasks.list asking only for the IDs, over every page: what a count needs.
 rest::TypedQuery<rest::tasks::Tasks> taskCountQuery(const std::string& taskListId);
 
+// The `due` text of a date a user typed: the calendar date as typed, at
+// midnight UTC, because the service keeps only the date. Read in UTC, the
+// text gives that date whatever the local zone. None for "" or a text no
+// input pattern reads.
+std::optional<std::string> dueFromTyped(const std::string& typed);
+
 }  // namespace brisvane::tasks

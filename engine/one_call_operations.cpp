@@ -1,0 +1,299 @@
+// Send a mail, create an appointment, a contact or a task in one call: one
+// object built from plain texts and sent as one request through the sign-in
+// object's service objects, the cursor left as it was.
+#include <nlohmann/json.hpp>
+
+#include "engine/bv_funcs.h"
+#include "engine/engine_errors.h"
+#include "platform/dates/input_date.h"
+#include "platform/dates/rfc3339.h"
+#include "platform/syslog/syslog.h"
+#include "platform/text/base64.h"
+#include "platform/text/objc.h"
+#include "services/tasks/task_requests.h"
+
+namespace brisvane {
+
+namespace {
+
+using namespace engine_errors;
+using systemlog::syslogLine;
+using Text = std::optional<std::string>;
+
+// These four say "to Google" where the cursor operations say "with Google".
+constexpr std::string_view kOneCallNotAuthenticatedMessage =
+    "System not authenticated. Please authenticate to Google before proceeding.";
+constexpr int32_t kEmptyArgument = -4;
+
+constexpr std::string_view kEmptyToMessage = "To email address cannot be blank or empty.";
+constexpr std::string_view kEmptyStartMessage = "Start date cannot be empty.";
+constexpr std::string_view kEmptyEndMessage = "End date cannot be empty.";
+constexpr std::string_view kEmptyNameMessage = "Names cannot be blank.";
+constexpr std::string_view kEmptyDueMessage = "Due date cannot be blank or empty.";
+
+constexpr std::string_view kMailException = "Exception sending email.";
+constexpr std::string_view kEventException = "Exception creating event.";
+constexpr std::string_view kContactException = "Exception creating contact.";
+constexpr std::string_view kTaskException = "Exception creating task.";
+
+constexpr int kReminderMinutes = 15;
+constexpr std::string_view kWorkType = "work";
+
+bool isEmpty(const Text& text) {
+    return text && text->empty();
+}
+bool isGiven(const Text& text) {
+    return text && !text->empty();
+}
+
+std::vector<std::string> splitAtSemicolons(const std::string& text) {
+    std::vector<std::string> pieces;
+    size_t begin = 0;
+    for (size_t end; (end = text.find(';', begin)) != std::string::npos; begin = end + 1) {
+        pieces.push_back(text.substr(begin, end - begin));
+    }
+    pieces.push_back(text.substr(begin));
+    return pieces;
+}
+
+// The pieces between ";" joined by ", ", untrimmed: an empty piece still adds
+// its separator once something precedes it.
+std::string joinedAddresses(const std::string& list) {
+    std::string joined;
+    for (const std::string& piece : splitAtSemicolons(list)) {
+        if (!joined.empty()) joined += ", ";
+        joined += piece;
+    }
+    return joined;
+}
+
+std::string addressListOrEmpty(const Text& list) {
+    return isGiven(list) ? joinedAddresses(*list) : std::string();
+}
+
+bool isHtmlFormat(const Text& format) {
+    if (!format) return false;
+    const std::string lowered = text::lowercase(*format);
+    return lowered == "html" || lowered == "rich text";
+}
+
+std::string lastPathComponent(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A typed start or end: a date-time holding only `dateTime`, or holding
+// nothing when no input pattern reads the text.
+rest::Json eventDateTime(const std::string& typed) {
+    rest::Json dateTime = rest::Json::object();
+    if (const auto date = dates::parseInputDate(typed)) {
+        dateTime["dateTime"] = dates::formatRfc3339(date->instant);
+    }
+    return dateTime;
+}
+
+// A one-entry list of {key: value, type: "work"}.
+rest::Json workEntry(std::string_view key, const std::string& value) {
+    rest::Json entry = rest::Json::object();
+    entry[std::string(key)] = value;
+    entry["type"] = kWorkType;
+    return rest::Json::array({entry});
+}
+
+std::shared_ptr<QRVMailMsg> mailOf(const Text& to, const Text& cc, const Text& bcc,
+                                   const Text& subject, const Text& body, const Text& format) {
+    auto mail = QRVMailMsg::init();
+    mail->setTo(to ? joinedAddresses(*to) : std::string());
+    mail->setCc(addressListOrEmpty(cc));
+    mail->setBcc(addressListOrEmpty(bcc));
+    if (isGiven(subject)) mail->setSubject(*subject);
+    if (isGiven(body)) {
+        const bool html = isHtmlFormat(format);
+        mail->setIsBodyHTML(html);
+        if (html) {
+            mail->setHtmlBody(*body);
+        } else {
+            mail->setBody(*body);
+        }
+    }
+    return mail;
+}
+
+rest::calendar::Event eventOf(const Text& start, const Text& end, const Text& summary,
+                              const Text& description, const Text& location, bool setReminder) {
+    rest::calendar::Event event;
+    if (start) event.setValue("start", eventDateTime(*start));
+    if (end) event.setValue("end", eventDateTime(*end));
+    if (isGiven(summary)) event.setValue("summary", *summary);
+    if (isGiven(description)) event.setValue("description", *description);
+    if (isGiven(location)) event.setValue("location", *location);
+    if (setReminder) {
+        event.setValue(
+            "reminders",
+            {{"useDefault", false},
+             {"overrides",
+              rest::Json::array({{{"method", "popup"}, {"minutes", kReminderMinutes}}})}});
+    }
+    return event;
+}
+
+rest::people::Person personOf(const Text& firstName, const Text& lastName, const Text& company,
+                              const Text& email, const Text& phone, const Text& website,
+                              const Text& addressBlock) {
+    rest::people::Person person;
+    rest::Json name = rest::Json::object();
+    if (firstName) name["givenName"] = *firstName;
+    if (lastName && !lastName->empty()) name["familyName"] = *lastName;
+    person.setValue("names", rest::Json::array({name}));
+    if (isGiven(company)) person.setValue("organizations", workEntry("name", *company));
+    if (isGiven(email)) person.setValue("emailAddresses", workEntry("value", *email));
+    if (isGiven(phone)) person.setValue("phoneNumbers", workEntry("value", *phone));
+    if (isGiven(website)) person.setValue("urls", workEntry("value", *website));
+    if (isGiven(addressBlock)) {
+        person.setValue("addresses", workEntry("formattedValue", *addressBlock));
+    }
+    return person;
+}
+
+rest::tasks::Task taskOf(const Text& dueDate, const Text& title, const Text& notes) {
+    rest::tasks::Task task;
+    if (dueDate) task.setDue(tasks::dueFromTyped(*dueDate));
+    if (isGiven(title)) task.setTitle(*title);
+    if (isGiven(notes)) task.setNotes(*notes);
+    task.setStatus("needsAction");
+    return task;
+}
+
+}  // namespace
+
+template <class Result, class Work>
+Result BVFuncs::oneCallOperation(std::string_view label, std::string_view exceptionMessage,
+                                 Result failureValue, Work&& work) {
+    clearError();
+    try {
+        if (!isAuthenticated()) {
+            setError(kOneCallNotAuthenticatedMessage, kNotAuthenticated, label);
+            return failureValue;
+        }
+        return work();
+    } catch (const std::exception& exception) {
+        setError(exceptionMessage, kException, exception.what());
+    } catch (...) {
+        setError(exceptionMessage, kException, "unknown exception");
+    }
+    return failureValue;
+}
+
+template <class Result>
+rest::Outcome<Result> BVFuncs::sendOneCall(const rest::Service& service,
+                                           const rest::TypedQuery<Result>& query) {
+    rest::Outcome<Result> outcome =
+        requestRunner_->run(service, query, RunOptions{}).template as<Result>();
+    if (outcome.isFailed()) lastError_->setErrorWithNSError(*outcome.error());
+    return outcome;
+}
+
+template <class Result, class Identify>
+std::optional<std::string> BVFuncs::createdIdentifier(const rest::Service& service,
+                                                      const rest::TypedQuery<Result>& query,
+                                                      Identify&& identify) {
+    const rest::Outcome<Result> outcome = sendOneCall(service, query);
+    if (outcome.isFailed()) return answers::error();
+    if (!outcome.result()) return std::nullopt;
+    return identify(*outcome.result());
+}
+
+// Every piece must become an attachment: one that cannot be read, an empty
+// one (as after a trailing ";") or one over the size limit ends the send.
+void BVFuncs::addAttachmentFiles(const std::shared_ptr<QRVMailMsg>& mail,
+                                 const std::string& paths) {
+    for (const std::string& path : splitAtSemicolons(paths)) {
+        if (path.empty()) throw std::invalid_argument("An attachment path is empty.");
+        if (path.find('\0') != std::string::npos) {
+            throw std::invalid_argument("The path holds a NUL character.");
+        }
+        if (!mailHandler_->addAttachment(BVMail::MailRecord(mail), Text(path),
+                                         Text(lastPathComponent(path)))) {
+            throw std::invalid_argument("The file \"" + path + "\" cannot be attached.");
+        }
+    }
+}
+
+bool BVFuncs::sendMail(const Text& to, const Text& cc, const Text& bcc, const Text& subject,
+                       const Text& body, const Text& attachments, const Text& format) {
+    return oneCallOperation(label::kSendMail, kMailException, false, [&] {
+        if (isEmpty(to)) {
+            setError(kEmptyToMessage, kEmptyArgument, label::kSendMail);
+            return false;
+        }
+        const auto mail = mailOf(to, cc, bcc, subject, body, format);
+        if (attachments && !attachments->empty()) addAttachmentFiles(mail, *attachments);
+        syslogLine("ZORV - Email Raw:");
+        syslogLine(std::string_view(mail->raw()).substr(0, systemlog::kMaxLineBytes));
+        rest::gmail::Message message;
+        message.setRaw(text::webSafeBase64Encode(mail->raw()));
+        const auto outcome =
+            sendOneCall(*authHandler_->gmailService(), rest::gmail::messagesSend("me", message));
+        if (outcome.isFailed()) {
+            syslogLine("ERROR - " + lastError_->Message());
+        } else if (outcome.isTimedOut()) {
+            syslogLine("ERROR - Request timed out");
+        } else {
+            syslogLine("SUCCESS");
+        }
+        return outcome.isAnswered();
+    });
+}
+
+std::optional<std::string> BVFuncs::createEvent(const Text& start, const Text& end,
+                                                const Text& subject, const Text& body,
+                                                const Text& location, bool setReminder) {
+    return oneCallOperation(label::kCreateEvent, kEventException, answers::error(), [&]() -> Text {
+        if (isEmpty(start)) {
+            setError(kEmptyStartMessage, kEmptyArgument, label::kCreateEvent);
+            return answers::error();
+        }
+        if (isEmpty(end)) {
+            setError(kEmptyEndMessage, kEmptyArgument, label::kCreateEvent);
+            return answers::error();
+        }
+        const auto event = eventOf(start, end, subject, body, location, setReminder);
+        return createdIdentifier(
+            *authHandler_->calendarService(), rest::calendar::eventsInsert("primary", event, false),
+            [](const rest::calendar::Event& made) { return made.identifier(); });
+    });
+}
+
+std::optional<std::string> BVFuncs::createContact(const Text& firstName, const Text& lastName,
+                                                  const Text& company, const Text& email,
+                                                  const Text& phone, const Text& website,
+                                                  const Text& addressBlock) {
+    return oneCallOperation(
+        label::kCreateContact, kContactException, answers::error(), [&]() -> Text {
+            if (isEmpty(firstName)) {
+                setError(kEmptyNameMessage, kEmptyArgument, label::kCreateContact);
+                return answers::error();
+            }
+            const auto person =
+                personOf(firstName, lastName, company, email, phone, website, addressBlock);
+            return createdIdentifier(
+                *authHandler_->peopleService(), rest::people::createContact(person),
+                [](const rest::people::Person& made) { return made.resourceName(); });
+        });
+}
+
+std::optional<std::string> BVFuncs::createTask(const Text& dueDate, const Text& subject,
+                                               const Text& body) {
+    return oneCallOperation(label::kCreateTask, kTaskException, answers::error(), [&]() -> Text {
+        if (isEmpty(dueDate)) {
+            setError(kEmptyDueMessage, kEmptyArgument, label::kCreateTask);
+            return answers::error();
+        }
+        const auto task = taskOf(dueDate, subject, body);
+        return createdIdentifier(*authHandler_->tasksService(),
+                                 rest::tasks::tasksInsert(rest::tasks::kDefaultTaskList, task),
+                                 [](const rest::tasks::Task& made) { return made.identifier(); });
+    });
+}
+
+}  // namespace brisvane

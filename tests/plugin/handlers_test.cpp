@@ -2,14 +2,13 @@
 // functions not built yet, called through the host as a calculation would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <set>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include "bundle_host.h"
 #include "fmx/fmplugin.h"
@@ -129,7 +128,6 @@ TEST_P(Handlers, LastErrorIsTheWholeTextOrTheCodeAlone) {
         EXPECT_EQ(call("ZORV_GetLastError", args), expected);
     }
 }
-
 
 // Whichever host call fails inside a handler, the host still gets an answer
 // and the error code 0, never an exception.

@@ -265,13 +265,12 @@ std::vector<Flow> flows() {
     };
 }
 
-// Cells where the answer check finds a fault of the transport or the typed
-// views that is not mended yet; they still run, and the checks of time and
-// repeats still hold for them.
-//  - An empty 200 answer to a method that returns a resource reads as "no
-//    answer" (the transport's blank-body case, meant for 204), so each
-//    adapter gives its time-out result: a clear record, and for lists and
-//    saves an answer that looks like an empty list or an unfinished save.
+// Cells where the answer check finds a failure read as something else; they
+// are left out of that check only (time and repeats still hold) until the
+// rules say what these answers should give.
+//  - An empty 200 answer to a method that returns a resource is taken as
+//    neither result nor error, as a 204 is, so each adapter gives its
+//    time-out result with a clear record: an empty list, an unfinished save.
 //  - A member of the wrong type reads as absent in the typed views, so a list
 //    reads as empty, an open or a label save as done, a save as unfinished.
 bool isKnownFault(const std::string& flow, const std::string& fault) {

@@ -1,0 +1,119 @@
+// A whole day's use through the host — the browser sign-in against the
+// emulator's OAuth endpoints, saving and loading the session, a walk, a send
+// and a token refresh — with everything the plug-in writes gathered: the
+// system log, the trace log, the error record after every call and the
+// process's stderr. None of it may hold a token, the authorization code, the
+// client secret or a session string; the secrets are read from what actually
+// went over the wire, so the test follows whatever the emulator issues.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "platform/text/base64.h"
+#include "testing/fake_google/mime_codec.h"
+#include "tests/functions/compose_support.h"
+#include "tests/functions/signed_in_fixture.h"
+
+namespace brisvane::testing {
+namespace {
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new FunctionEnvironment);
+
+class SecretLeakTest : public SignedInFunctionTest {
+protected:
+    // The call's answer; its error record joins what is gathered.
+    std::string traced(const std::vector<std::string>& call) {
+        const std::string answer = callWith(call.front(), {call.begin() + 1, call.end()});
+        gathered_ += errorText() + "\n";
+        return answer;
+    }
+
+    // Every secret the requests carried: bearer tokens, and the code, refresh
+    // token, verifier and client credentials of the token endpoint's forms.
+    std::set<std::string> secretsOnTheWire() const {
+        std::set<std::string> secrets;
+        for (const auto& request : google_.requests()) {
+            const std::string authorization = request.header("Authorization").value_or("");
+            if (authorization.starts_with("Bearer ")) secrets.insert(authorization.substr(7));
+            if (authorization.starts_with("Basic ")) {
+                const std::string pair = text::base64Decode(authorization.substr(6)).value_or("");
+                secrets.insert(fake::percentDecode(pair.substr(pair.find(':') + 1), true));
+            }
+            if (request.methodId != "oauth2.token") continue;
+            for (const auto& [name, value] : fake::parseQueryText(request.body)) {
+                if (name == "code" || name == "refresh_token" || name == "client_secret" ||
+                    name == "code_verifier") {
+                    secrets.insert(value);
+                }
+            }
+        }
+        secrets.erase("");
+        return secrets;
+    }
+
+    std::string gathered_;
+};
+
+TEST_F(SecretLeakTest, NoLogRecordOrStderrOfAFullRunHoldsASecret) {
+    ASSERT_EQ(call("ZORV_Disconnect"), "0");  // nothing stored: the sign-in takes the browser
+    std::filesystem::remove(logFilePath());
+    std::filesystem::create_directories(documentsFolder());
+    setenv("BRISVANE_SYSLOG_STDERR", "1", 1);
+    ::testing::internal::CaptureStderr();
+
+    traced({"ZORV_LogSet", "1"});
+    ASSERT_EQ(traced({"ZORV_Authenticate"}), "0");
+    const std::string signedIn = traced({"ZORV_SaveSession"});
+    reinitialise();
+    traced({"ZORV_LogSet", "1"});
+    ASSERT_EQ(traced({"ZORV_LoadSession", signedIn}), "0");
+    const std::string loaded = traced({"ZORV_SaveSession"});
+    // A loaded session refreshes its access token before the first request.
+    const int refreshesBefore = google_.oauth().grantCount("refresh_token");
+
+    google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
+    traced({"ZORV_GetFirstFolder", "mail"});
+    traced({"ZORV_GetNextFolder"});
+    traced({"ZORV_OpenFolder", "INBOX", "mail"});
+    EXPECT_NE(traced({"ZORV_GetFirstRecord"}), "END");
+    traced({"ZORV_GetFieldValue", "subject"});
+    traced({"ZORV_GetNextRecord"});
+
+    traced({"ZORV_NewRecord"});
+    traced({"ZORV_SetFieldValue", "to", "bob@example.com"});
+    traced({"ZORV_SetFieldValue", "subject", "Minutes"});
+    traced({"ZORV_SetFieldValue", "body", "Attached below."});
+    EXPECT_NE(traced({"ZORV_SaveRecord"}), "!!ERROR!!");
+
+    const std::string refreshed = traced({"ZORV_SaveSession"});
+    traced({"ZORV_LogSet", "0"});
+
+    gathered_ += ::testing::internal::GetCapturedStderr();
+    unsetenv("BRISVANE_SYSLOG_STDERR");
+    const std::string traceLog = readWholeText(logFilePath());
+    gathered_ += traceLog;
+
+    // The run did what it is meant to show: a sign-in, a refresh and logs to read.
+    EXPECT_EQ(google_.oauth().grantCount("authorization_code"), 1);
+    EXPECT_GT(google_.oauth().grantCount("refresh_token"), refreshesBefore);
+    EXPECT_EQ(google_.requestCount("gmail.users.messages.send"), 1u);
+    EXPECT_THAT(traceLog, ::testing::HasSubstr("FUNCTION ENTER"));
+    EXPECT_THAT(gathered_, ::testing::HasSubstr("Entering ZORV_GetFirstFolder"));
+
+    std::set<std::string> secrets = secretsOnTheWire();
+    EXPECT_GE(secrets.size(), 5u);  // two access tokens, code, verifier, refresh token at least
+    for (const std::string& session : {signedIn, loaded, refreshed}) {
+        ASSERT_NE(session, "!!ERROR!!");
+        secrets.insert(session);
+        secrets.insert(text::base64Decode(session).value_or(""));
+    }
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(gathered_.find(secret), std::string::npos) << "leaked: " << secret;
+    }
+}
+
+}  // namespace
+}  // namespace brisvane::testing

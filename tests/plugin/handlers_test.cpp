@@ -1,9 +1,7 @@
-// The plug-in's own functions (version, last error, trace log) and the
-// functions not built yet, called through the host as a calculation would.
+// The plug-in's own functions (version, last error, trace log), called
+// through the host as a calculation would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <set>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -128,24 +126,6 @@ TEST_P(Handlers, LastErrorIsTheWholeTextOrTheCodeAlone) {
         SCOPED_TRACE(args.size());
         EXPECT_EQ(call("ZORV_GetLastError", args), expected);
     }
-}
-
-// Their handlers are not part of the plug-in yet: each answers "!!ERROR!!"
-// whatever it is given and leaves the error record alone.
-// The functions of the cursor, mail, calendar, contacts, tasks, attachments
-// and one-call groups keep their place in the table before they are built.
-TEST_P(Handlers, FunctionsNotBuiltYetAnswerError) {
-    const std::set<int16_t> built = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210,
-                                     211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221,
-                                     222, 227, 228, 229, 230, 231, 232, 233, 234, 236};
-    for (const ExpectedFunction& f : expectedFunctions()) {
-        if (f.id < 200 || built.count(f.id)) continue;
-        SCOPED_TRACE(f.name);
-        std::vector<Value> args(f.minArgs, Value::text("x"));
-        EXPECT_EQ(call(f.name, args), kError);
-        EXPECT_EQ(call(f.name, {}), kError);
-    }
-    EXPECT_EQ(call("ZORV_GetLastError"), "Message: Success\r\nCode: 0");
 }
 
 // Whichever host call fails inside a handler, the host still gets an answer

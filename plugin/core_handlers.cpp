@@ -83,9 +83,4 @@ int16_t ZORV_LogClear(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj*,
     });
 }
 
-int16_t notBuiltYet(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj*,
-                    FMX_DataObj* result) noexcept {
-    return guardedHandler(result, [&] { setTextResult(result, kErrorResult); });
-}
-
 }  // namespace brisvane::plugin

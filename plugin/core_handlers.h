@@ -18,10 +18,4 @@ int16_t ZORV_LogSet(int16_t functionId, const FMX_ExprEnvObj* env, const FMX_Dat
 int16_t ZORV_LogClear(int16_t functionId, const FMX_ExprEnvObj* env, const FMX_DataVectObj* args,
                       FMX_DataObj* result) noexcept;
 
-// Stands in for every function whose work is not part of the plug-in yet: it
-// is registered so the host knows the function, and answers "!!ERROR!!"
-// without looking at its arguments or touching any error record.
-int16_t notBuiltYet(int16_t functionId, const FMX_ExprEnvObj* env, const FMX_DataVectObj* args,
-                    FMX_DataObj* result) noexcept;
-
 }  // namespace brisvane::plugin

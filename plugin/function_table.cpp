@@ -92,8 +92,6 @@ constexpr StepParameter kSaveAttachment[] = {check("Save As Binary data", "false
 constexpr StepParameter kSetContactImage[] = {containerCalc("Contact Image")};
 constexpr StepParameter kGetAllRecords[] = {calc("Record Type")};
 
-// A function served by notBuiltYet is not part of the plug-in yet: the handler
-// keeps its place in the table.
 constexpr ExternalFunction kFunctions[] = {
     {150, 0, 1, ZORV_Version, kVersion},
     {153, 0, 1, ZORV_GetLastError, kGetLastError},

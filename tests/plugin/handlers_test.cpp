@@ -1,5 +1,5 @@
-// The plug-in's own functions (version, last error, trace log) and the
-// functions not built yet, called through the host as a calculation would.
+// The plug-in's own functions (version, last error, trace log), called
+// through the host as a calculation would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

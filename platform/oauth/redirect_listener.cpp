@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,11 +37,8 @@ public:
     void enqueue(std::function<void()> task) override {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(task));
-        if (tasks_.size() > idle_ && workers_.size() < kMaxWorkers) {
-            workers_.emplace_back([this] { work(); });
-        } else {
-            wake_.notify_one();
-        }
+        if (tasks_.size() > idle_ && workers_.size() < kMaxWorkers && startWorker()) return;
+        wake_.notify_one();
     }
 
     void shutdown() override {
@@ -53,6 +51,17 @@ public:
     }
 
 private:
+    // False when the system gives no more threads: the task then waits for a
+    // worker already running.
+    bool startWorker() {
+        try {
+            workers_.emplace_back([this] { work(); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
     void work() {
         for (;;) {
             std::function<void()> task;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/http/client.h"
 #include "platform/syslog/syslog.h"
 #include "plugin/function_table.h"
 #include "plugin/host_strings.h"
@@ -78,6 +79,9 @@ void PluginInit() {
 
 void PluginShutdown() {
     m_pl.reset();
+    // A refresh or other request still in flight would otherwise outlive the
+    // plug-in, holding its authorization and callbacks.
+    http::Client::forCurrentThread().cancelAll();
 }
 
 }  // namespace brisvane::plugin

@@ -28,12 +28,17 @@ Client::Client(runloop::RunLoop& loop, Limits limits) : loop_(loop), limits_(lim
 }
 
 Client::~Client() {
-    for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
-    transfers_.clear();
+    cancelAll();
     curl_multi_cleanup(multi_);
     for (auto& [socket, id] : watches_) loop_.unwatch(id);
     if (timer_) loop_.cancelTimer(*timer_);
+}
+
+void Client::cancelAll() {
+    for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
+    transfers_.clear();
     for (auto id : refusals_) loop_.cancelTimer(id);
+    refusals_.clear();
 }
 
 Client& Client::forCurrentThread() {

@@ -30,6 +30,10 @@ public:
     // Starts the exchange. The completion runs on the loop, never inside start().
     void start(const Request& request, Completion completion);
 
+    // Drops every exchange still running, and what its completion holds; those
+    // completions never run. For shutdown, when nobody is left to answer.
+    void cancelAll();
+
     // Exchanges started whose completion has not run yet.
     std::size_t activeCount() const { return transfers_.size() + refusals_.size(); }
 

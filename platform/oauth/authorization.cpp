@@ -93,6 +93,29 @@ void Authorization::authorize(std::function<void(rest::BearerToken)> done) {
         });
 }
 
+// The refresh request's hold on its authorization. When the request is
+// dropped unanswered (the client cancelled at shutdown), the refresh ends
+// without an answer: its waiters are let go, never called, and the next
+// refresh starts afresh.
+class Authorization::PendingRefresh {
+public:
+    explicit PendingRefresh(std::shared_ptr<Authorization> owner) : owner_(std::move(owner)) {}
+    PendingRefresh(const PendingRefresh&) = delete;
+    PendingRefresh& operator=(const PendingRefresh&) = delete;
+    ~PendingRefresh() {
+        if (!answered_) owner_->abandonRefresh();
+    }
+
+    void answer(TokenResult result) {
+        answered_ = true;
+        owner_->onRefreshed(std::move(result));
+    }
+
+private:
+    std::shared_ptr<Authorization> owner_;
+    bool answered_ = false;
+};
+
 void Authorization::refresh(RefreshCompletion done) {
     std::unique_lock lock(mutex_);
     waiters_.push_back(Waiter{runloop::RunLoop::current().handle(), std::move(done)});
@@ -104,9 +127,19 @@ void Authorization::refresh(RefreshCompletion done) {
         onRefreshed(noRefreshTokenError());
         return;
     }
-    refreshTokens(client_, *refreshToken, [self = shared_from_this()](TokenResult result) {
-        self->onRefreshed(std::move(result));
-    });
+    auto pending = std::make_shared<PendingRefresh>(shared_from_this());
+    refreshTokens(client_, *refreshToken,
+                  [pending](TokenResult result) { pending->answer(std::move(result)); });
+}
+
+void Authorization::abandonRefresh() {
+    std::vector<Waiter> waiters;
+    {
+        std::lock_guard lock(mutex_);
+        refreshing_ = false;
+        waiters.swap(waiters_);
+    }
+    // Dropped outside the lock: a completion may hold this authorization.
 }
 
 void Authorization::onRefreshed(TokenResult result) {

@@ -82,8 +82,11 @@ private:
         RefreshCompletion done;
     };
 
+    class PendingRefresh;
+
     Authorization(ClientSettings client, TokenState state);
     void onRefreshed(TokenResult result);
+    void abandonRefresh();
     void applyLocked(const TokenResponse& tokens);
 
     const ClientSettings client_;

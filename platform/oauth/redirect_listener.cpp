@@ -7,6 +7,13 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/oauth/errors.h"
 
@@ -14,11 +21,70 @@ namespace brisvane::oauth {
 
 namespace {
 
-// A browser opens a connection or two ahead of need: a few workers keep an
-// idle one from holding up the redirect, and a short keep-alive frees them.
-constexpr size_t kWorkers = 4;
+// A browser opens a connection or two ahead of need, and any local program
+// may open more and send nothing: each connection gets a worker of its own (up
+// to a bound), and a short read time-out and keep-alive free them.
+constexpr size_t kMaxWorkers = 128;
 constexpr time_t kKeepAliveSeconds = 2;
+constexpr time_t kReadTimeoutSeconds = 2;
 constexpr auto kStartTimeout = std::chrono::seconds(5);
+
+// Starts a worker whenever a connection arrives and none is free, up to
+// kMaxWorkers; beyond that connections wait their turn. Workers stay for
+// the next connections until the server shuts down.
+class GrowingPool : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> task) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (tasks_.size() > idle_ && workers_.size() < kMaxWorkers && startWorker()) return;
+        wake_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+private:
+    // False when the system gives no more threads: the task then waits for a
+    // worker already running.
+    bool startWorker() {
+        try {
+            workers_.emplace_back([this] { work(); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    void work() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++idle_;
+                wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+                --idle_;
+                if (tasks_.empty()) return;  // stopping, nothing left to serve
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> workers_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
 
 constexpr const char* kRefusedPage =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Brisvane</title></head>"
@@ -109,8 +175,9 @@ std::optional<PlatformError> RedirectListener::bindFirstHost() {
         if (!urlHost) continue;
         auto server = std::make_unique<httplib::Server>();
         server->set_socket_options(setListenerSocketOptions);
-        server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        server->new_task_queue = [] { return new GrowingPool(); };
         server->set_keep_alive_timeout(kKeepAliveSeconds);
+        server->set_read_timeout(kReadTimeoutSeconds, 0);
         const int port = server->bind_to_any_port(host);
         if (port <= 0) continue;
         server->Get("/", [this](const httplib::Request& request, httplib::Response& response) {

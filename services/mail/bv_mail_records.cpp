@@ -11,13 +11,18 @@ constexpr char kDeletionUnsupported[] = "Deletion of email records is unsupporte
 constexpr int32_t kDeletionUnsupportedCode = -400;
 
 // Depth first: a part that names a file comes before the parts inside it,
-// and those before its next sibling.
+// and those before its next sibling. The parts still to visit wait on a
+// stack of their own, not the call stack, so no nesting depth overflows it.
 void collectAttachmentParts(const std::vector<mail::MessagePart>& parts,
                             std::vector<mail::MessagePart>& found) {
-    for (const mail::MessagePart& part : parts) {
+    std::vector<mail::MessagePart> pending(parts.rbegin(), parts.rend());
+    while (!pending.empty()) {
+        const mail::MessagePart part = std::move(pending.back());
+        pending.pop_back();
         const auto filename = part.filename();
         if (filename && !filename->empty()) found.push_back(part);
-        if (const auto children = part.parts()) collectAttachmentParts(*children, found);
+        if (const auto children = part.parts())
+            pending.insert(pending.end(), children->rbegin(), children->rend());
     }
 }
 

@@ -29,10 +29,13 @@ bool isSinglePart(const MessagePart& payload) {
     return !payload.parts() && payload.body();
 }
 
-std::string walkBody(const std::vector<MessagePart>& parts, BodyType type, std::string running) {
+using Level = std::optional<std::vector<MessagePart>>;
+
+// Adds the matching leaves of one level to `running`, up to the first part
+// that has parts of its own; gives that part's parts, the level to read next.
+Level readBodyLevel(const std::vector<MessagePart>& parts, BodyType type, std::string& running) {
     for (const MessagePart& part : parts) {
-        if (const auto children = part.parts())
-            return walkBody(*children, type, std::move(running));
+        if (auto children = part.parts()) return children;
         const auto body = part.body();
         if (!body || !body->data()) continue;
         if (text::lowercase(part.mimeType().value_or("")).find(typeWord(type)) ==
@@ -43,13 +46,25 @@ std::string walkBody(const std::vector<MessagePart>& parts, BodyType type, std::
         if (!text) throw std::runtime_error("A body part of the message could not be decoded.");
         running += *text;
     }
+    return std::nullopt;
+}
+
+// The walk never comes back up from a level it enters, so it is a loop over
+// levels: the call stack stays the same however deep a message nests.
+std::string walkBody(Level level, BodyType type) {
+    std::string running;
+    while (level) level = readBodyLevel(*level, type, running);
     return running;
 }
 
-bool walkForHTML(const std::vector<MessagePart>& parts) {
-    for (const MessagePart& part : parts) {
-        if (const auto children = part.parts()) return walkForHTML(*children);
-        if (part.body() && typeContains(part, "html")) return true;
+bool walkForHTML(Level level) {
+    while (level) {
+        Level next;
+        for (const MessagePart& part : *level) {
+            if ((next = part.parts())) break;
+            if (part.body() && typeContains(part, "html")) return true;
+        }
+        level = std::move(next);
     }
     return false;
 }
@@ -73,7 +88,7 @@ std::optional<std::string> messageBody(const MessagePart& payload, BodyType type
         if (!typeContains(payload, typeWord(type))) return "";
         return partText(payload);
     }
-    return walkBody(payload.parts().value_or(std::vector<MessagePart>{}), type, "");
+    return walkBody(payload.parts().value_or(std::vector<MessagePart>{}), type);
 }
 
 bool isBodyHTML(const MessagePart& payload) {

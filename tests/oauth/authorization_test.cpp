@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/http/client.h"
 #include "platform/http/transport_error.h"
 #include "platform/oauth/errors.h"
 #include "platform/rest/service.h"
@@ -303,6 +304,44 @@ TEST(TokenEndpointAnswerTest, KeepsAnyLifetimeBetweenNoneAndAYear) {
         EXPECT_GE(*authorization->expiry(), fromNow(c.lifetime - seconds(2)));
         EXPECT_LE(*authorization->expiry(), fromNow(c.lifetime));
     }
+}
+
+}  // namespace
+}  // namespace brisvane::oauth
+
+namespace brisvane::oauth {
+namespace {
+
+// Shutdown with a refresh in flight: the client drops the request, and with
+// it the refresh's hold on the authorization and on the callers waiting for
+// it, whose completions never run; a later refresh is sent afresh.
+TEST_F(AuthorizationTest, ARefreshDroppedAtShutdownLetsGoOfEverythingItHeld) {
+    google_.injectFault("oauth2.token", fake::Fault::delayed(std::chrono::milliseconds(1500)));
+    auto authorization = withToken(fromNow(seconds(-1)));
+    const std::weak_ptr<Authorization> watched = authorization;
+    bool abandonedRan = false;
+    // A waiter holding the authorization, as a service holds its authorizer.
+    authorization->refresh([&abandonedRan, held = authorization](std::optional<PlatformError>) {
+        abandonedRan = true;
+    });
+    auto& client = http::Client::forCurrentThread();
+    runloop::RunLoop::current().runFor(std::chrono::milliseconds(50));
+    ASSERT_EQ(client.activeCount(), 1u);
+
+    client.cancelAll();
+    EXPECT_EQ(client.activeCount(), 0u);
+    runloop::RunLoop::current().runFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(abandonedRan);
+
+    std::optional<std::optional<PlatformError>> again;
+    authorization->refresh([&](std::optional<PlatformError> error) { again = error; });
+    runloop::waitUntil([&] { return again.has_value(); }, 200, 0.05);
+    ASSERT_TRUE(again) << "a later refresh is answered";
+    EXPECT_EQ(*again, std::nullopt);
+    EXPECT_FALSE(abandonedRan);
+
+    authorization.reset();
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -58,6 +60,26 @@ bool canConnect(int port) {
     const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return connected;
+}
+
+// A connection to the port that sends nothing; -1 when it could not connect.
+int idleConnection(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+// Whether the other end closes the connection within the time.
+bool closedWithin(int fd, std::chrono::milliseconds time) {
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(time.count())) != 1) return false;
+    char byte;
+    return recv(fd, &byte, 1, 0) <= 0;
 }
 
 TEST_F(RedirectListenerTest, ListensOnTheIPv4LoopbackAtAPortOfItsOwn) {
@@ -205,6 +227,32 @@ TEST_F(RedirectListenerTest, AwaitingAgainCancelsTheEarlierFlow) {
     EXPECT_FALSE(*cancelled_);
     EXPECT_EQ(ScriptedBrowser::get(url_ + "?state=first&code=c").status, 400);
     EXPECT_EQ(ScriptedBrowser::get(url_ + "?state=second&code=c").status, 302);
+}
+
+}  // namespace
+}  // namespace brisvane::oauth
+
+namespace brisvane::oauth {
+namespace {
+
+// Connections a browser or a local program opens and leaves idle neither
+// hold the awaited redirect back nor stay open for long.
+TEST_F(RedirectListenerTest, IdleConnectionsDoNotHoldTheRedirectBack) {
+    startListener();
+    await("s");
+    std::vector<int> idle;
+    for (int i = 0; i < 64; ++i) idle.push_back(idleConnection(port()));
+    ASSERT_THAT(idle, ::testing::Each(::testing::Ge(0)));
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(ScriptedBrowser::get(url_ + "?state=s&code=c").status, 302);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    runLoop();
+    EXPECT_EQ(received_.size(), 1u);
+
+    // A connection that sends nothing is closed after a short read time-out.
+    for (const int fd : idle) EXPECT_TRUE(closedWithin(fd, std::chrono::seconds(4)));
+    for (const int fd : idle) close(fd);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The gzip stream of a container (the "BMPf" and "ZLIB" streams): any bytes
-// inflate to content or none, within the 64 MiB the trailer may claim, and
-// content gzip wrote comes back unchanged.
+// inflate to content or none, never more than 64 MiB in all, and content gzip
+// wrote comes back unchanged.
 #include <zlib.h>
 
 #include "fuzz/fuzz_input.h"
@@ -41,11 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The input as a container's stream. A claim between 1 and 64 MiB takes
     // the path of a small one but fills its whole buffer first, which would
-    // slow the run down a hundredfold: those are left out.
+    // slow the run down a hundredfold: those are left out. The last four
+    // bytes are no bound on the content: several members, or bytes after the
+    // last one, may hold more than they claim.
     const uint32_t claim = trailerClaim(bytes);
     if (claim <= (1u << 20) || claim > (64u << 20)) {
         if (const auto content = plugin::gzipContent(bytes))
-            fuzz::require(content->size() <= claim, "content stays within the trailer's claim");
+            fuzz::require(content->size() <= (64u << 20), "content stays within 64 MiB");
     }
 
     // The input as a file a container holds, gzipped.

@@ -7,10 +7,16 @@
 
 namespace brisvane::editions {
 
-// How the adapters wait for a service's answer. The server edition's
-// synchronous form joins here when it is built; until then both editions
-// await their requests on the run loop.
-enum class RequestForm { awaited };
+// How requests are authorized, and who renews an expired access token.
+//   awaited        the desktop edition: the authorization on the service
+//                  objects hands out the token, refreshing it when it expires,
+//                  and keeps it in the user's keychain;
+//   sessionBearer  the server edition: every request carries the session's
+//                  access token; when Google refuses it the engine renews it
+//                  once and the refused request alone is sent again. The
+//                  authorization lives in memory only; no browser, no keychain.
+// Both block the calling thread until the request has its answer.
+enum class RequestForm { awaited, sessionBearer };
 
 struct Edition {
     // Host application kinds the bundle serves (the call block's parameter 1

@@ -24,6 +24,7 @@ const Edition kServerEdition{
     .loggerName = "BRISVANE",
     .logSetPath = "/Library/FileMaker Server/Logs/LogFile.txt",
     .defaultLogBase = "/Library/FileMaker Server/Logs",
+    .requestForm = RequestForm::sessionBearer,
 };
 
 }  // namespace brisvane::editions

@@ -40,10 +40,12 @@ Result BVFuncs::attachmentOperation(std::string_view label, std::string_view exc
             setError(kNulInPathMessage, kNulInPathCode, label);
             return failureValue;
         }
-        Result answer = work(currentMailRecord());
-        // The adapter's record is copied even when it is clear.
-        if (answer == failureValue) copyError(*mailHandler_->lastError());
-        return answer;
+        return renewingOnce(label, failureValue, [&] {
+            Result answer = work(currentMailRecord());
+            // The adapter's record is copied even when it is clear.
+            if (answer == failureValue) copyError(*mailHandler_->lastError());
+            return answer;
+        });
     } catch (const std::exception& exception) {
         setError(exceptionMessage, kException, exception.what());
     } catch (...) {

@@ -6,8 +6,10 @@
 #include "engine/session_strings.h"
 #include "platform/http/google_endpoints.h"
 #include "platform/oauth/build_settings.h"
+#include "platform/oauth/errors.h"
 #include "platform/oauth/scopes.h"
 #include "platform/oauth/sign_in.h"
+#include "platform/oauth/token_endpoint.h"
 #include "platform/runloop/wait.h"
 #include "platform/syslog/syslog.h"
 
@@ -17,6 +19,9 @@ namespace {
 
 // What the sign-in page tells the user once the browser is done.
 constexpr char kReturnToHost[] = "Return to FileMaker to continue.";
+// The redirect a rebuilt authorization names on a server, where nothing is
+// ever redirected: no listener is opened for it.
+constexpr char kServerRedirect[] = "http://127.0.0.1";
 
 void logLine(std::string_view line) {
     systemlog::syslogLine(line);
@@ -93,6 +98,13 @@ void BVAuth::completeSignIn(oauth::AuthorizationResult result, SignInWait& wait)
 }
 
 bool BVAuth::disconnect() {
+    if (keepsAuthorizationInMemory()) {
+        // Nothing may be sent with the old token after a sign-out.
+        setServerAuth(nullptr);
+        dropServices();
+        accessTokenString_.reset();
+        return true;
+    }
     if (!environment_.keychain->read(environment_.keychainItemName)) return true;
     if (environment_.keychain->remove(environment_.keychainItemName)) {
         setError("Failed to remove the authorization from the keychain.", -16009, "disconnect");
@@ -104,7 +116,8 @@ bool BVAuth::disconnect() {
 }
 
 std::string BVAuth::saveSession() {
-    const std::shared_ptr<oauth::Authorization> stored = storedAuthorization();
+    const std::shared_ptr<oauth::Authorization> stored =
+        keepsAuthorizationInMemory() ? serverAuth() : storedAuthorization();
     if (!stored) {
         setError("System not authenticated to Google.", -16001, "SaveSession");
         return std::string(answers::kError);
@@ -128,7 +141,8 @@ bool BVAuth::loadSession(const std::string& sessionString) {
     const SessionContent& session = std::get<SessionContent>(content);
     if (session.macForm) logLine("Session string is a Mac-source string");
 
-    const std::optional<std::string> redirectUrl = startRedirectListener();
+    const std::optional<std::string> redirectUrl =
+        keepsAuthorizationInMemory() ? kServerRedirect : startRedirectListener();
     if (!redirectUrl) return false;
     if (session.macForm) logLine("Authorizing from the persistence string...");
     const std::shared_ptr<oauth::Authorization> authorization =
@@ -145,6 +159,8 @@ bool BVAuth::loadSession(const std::string& sessionString) {
     }
     if (session.macForm) logLine("Persistence string valid and system authorized.");
     setAuthorization(authorization);
+    if (keepsAuthorizationInMemory())
+        return keepLoadedAuthorization(authorization, session.macForm);
     logLine("Saving authorization to keychain");
     const bool stored = replaceStoredAuthorization(*authorization);
     logLine(std::string("Result: ") + (stored ? "TRUE" : "FALSE"));
@@ -152,6 +168,75 @@ bool BVAuth::loadSession(const std::string& sessionString) {
         setError("Failed to save the authorization to the keychain.", -16009, "loadSession");
     }
     return stored;
+}
+
+bool BVAuth::keepLoadedAuthorization(const std::shared_ptr<oauth::Authorization>& authorization,
+                                     bool macForm) {
+    logLine("Saving authorization to server authorization holder");
+    setServerAuth(authorization);
+    // A string this system wrote may be days old: its token is renewed now.
+    if (!macForm) return true;
+    const bool refreshed = refreshToken();
+    logLine(std::string("Refresh Result: ") + (refreshed ? "TRUE" : "FALSE"));
+    return refreshed;
+}
+
+bool BVAuth::refreshToken() {
+    logLine("Entered refreshToken");
+    const std::shared_ptr<oauth::Authorization> authorization = serverAuth();
+    if (!authorization) {
+        logLine("Authorization is nil.");
+        setError("Authorization is null. System is not authenticated.", -16000, "");
+        return false;
+    }
+    const oauth::TokenResult answer = oauth::refreshTokensSynchronously(
+        authorization->client(), authorization->refreshToken().value_or(""));
+    logLine("Executed synchronous refresh");
+    if (const auto* error = std::get_if<PlatformError>(&answer)) {
+        // Only a refresh that got no answer reports the transport's error;
+        // any answer without a token is a refusal: the user must sign in again.
+        if (error->code != oauth::kTokenEndpointError) {
+            logLine("Error encountered while sending refresh request: " + error->description);
+            lastError()->setErrorWithNSError(*error);
+            return false;
+        }
+        logLine("Error generating persistence string.");
+        setError("Failed to generate a persistence string. Please reauthenticate.", -16001,
+                 "refreshToken");
+        return false;
+    }
+    const std::string& accessToken = std::get<oauth::TokenResponse>(answer).accessToken;
+    const std::optional<std::string> persistence =
+        generatePersistenceString(accessToken, authorization->refreshToken(), std::nullopt);
+    if (!persistence) {
+        logLine("Error generating persistence string.");
+        setError("Failed to generate a persistence string. Please reauthenticate.", -16001,
+                 "refreshToken");
+        return false;
+    }
+    if (!savePersistenceString(*persistence)) return false;
+    accessTokenString_ = accessToken;
+    return true;
+}
+
+bool BVAuth::savePersistenceString(const std::string& persistenceString) {
+    const std::shared_ptr<oauth::Authorization> authorization =
+        oauth::Authorization::fromPersistenceString(
+            persistenceString, oauth::clientSettings(http::googleEndpoints(), kServerRedirect));
+    if (!authorization) {
+        logLine("Error getting new authorization");
+        setError(
+            "Failed to authorize from the persistence string. Is persistence string malformed?",
+            -16001, "savePersistenceString");
+        return false;
+    }
+    setServerAuth(authorization);
+    // Only the service objects that exist take it; none is made here.
+    for (const auto& service :
+         {gmailService_, peopleService_, calService_, taskService_, driveService_}) {
+        if (service) service->setAuthorizer(authorization);
+    }
+    return true;
 }
 
 std::shared_ptr<rest::Service> BVAuth::gmailService() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/bv_error.h"
+#include "common/edition.h"
 #include "platform/keystore/keychain.h"
 #include "platform/oauth/authorization.h"
 #include "platform/oauth/browser.h"
@@ -48,6 +49,11 @@ public:
     // No service objects, no access token, no listener, a clear record.
     static std::shared_ptr<BVAuth> init(Environment environment = Environment::standard());
 
+    // The server edition (sessionBearer) keeps the authorization in memory
+    // (serverAuth) instead of the keychain, opens no listener and renews the
+    // access token with refreshToken(); the desktop edition is the default.
+    void useRequestForm(editions::RequestForm form) { form_ = form; }
+
     // Signs in: silently with the authorization stored in the keychain, else
     // through the browser, waiting for the user's answer. Holds the object's
     // recursive lock from just before the browser opens until the wait ends.
@@ -55,15 +61,26 @@ public:
 
     // Signs out: removes the stored authorization and drops the listener and
     // the service objects. Answers yes without changing anything when nothing
-    // is stored.
+    // is stored. The server edition forgets its authorization and token.
     bool disconnect();
 
     // The session string of the stored authorization, or "!!ERROR!!".
     std::string saveSession();
 
     // Signs in from a session string and stores the authorization; yes only
-    // when the keychain took it.
+    // when the keychain took it. The server edition keeps it in memory and,
+    // for a string this system wrote (the "MAC" form), refreshes its token
+    // at once and answers whether that worked.
     bool loadSession(const std::string& sessionString);
+
+    // Server edition: a new access token for the authorization in memory,
+    // sent synchronously; no with the record filled when there is no
+    // authorization, the token endpoint cannot be reached or refuses the
+    // refresh (the current token is then kept).
+    bool refreshToken();
+    // Rebuilds an authorization from the persistence string and makes it the
+    // current one (in memory, and on the service objects that exist).
+    bool savePersistenceString(const std::string& persistenceString);
 
     // The creating getters: each makes its service object on first use.
     std::shared_ptr<rest::Service> gmailService();
@@ -108,9 +125,16 @@ private:
     std::optional<std::string> startRedirectListener();
     void completeSignIn(oauth::AuthorizationResult result, SignInWait& wait);
     void dropServices();
+    bool keepsAuthorizationInMemory() const {
+        return form_ == editions::RequestForm::sessionBearer;
+    }
+    // The server edition's load after the authorization was rebuilt.
+    bool keepLoadedAuthorization(const std::shared_ptr<oauth::Authorization>& authorization,
+                                 bool macForm);
     void setError(const std::string& message, int32_t code, const std::string& extended);
 
     const Environment environment_;
+    editions::RequestForm form_ = editions::RequestForm::awaited;
     std::recursive_mutex signInLock_;
 
     std::unique_ptr<oauth::RedirectListener> _redirectHTTPHandler;

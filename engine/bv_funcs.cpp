@@ -29,14 +29,17 @@ BVFuncs::BVFuncs(std::shared_ptr<BVAuth> authHandler)
       mailHandler_(std::make_shared<BVMail>()),
       cntctHandler_(std::make_shared<BVContact>()),
       taskHandler_(std::make_shared<BVTask>()),
-      driveHandler_(std::make_shared<BVDrive>()) {
+      driveHandler_(std::make_shared<BVDrive>()),
+      renewal_(std::make_shared<TokenRenewal>(authHandler_, [this] { refreshSessionValues(); })) {
     resetLists();
     resetObjects();
     resetStateFlags();
 }
 
 void BVFuncs::useRequestForm(editions::RequestForm form) {
-    const auto runner = runnerFor(form);
+    requestForm_ = form;
+    authHandler_->useRequestForm(form);
+    const auto runner = runnerFor(form, renewal_);
     requestRunner_ = runner;
     for (const ServiceKind kind : kServiceKinds) {
         withAdapter(kind, [&](auto access) { access.adapter.setRequestRunner(runner); });
@@ -105,6 +108,12 @@ void BVFuncs::refreshSessionValues() {
 bool BVFuncs::authorize() {
     clearError();
     return guarded(label::kAuthorize, false, [&] {
+        if (requestForm_ == editions::RequestForm::sessionBearer) {
+            // A server has no browser and no user to sign in.
+            setError(engine_errors::kServerSignInRefusedMessage,
+                     engine_errors::kServerSignInRefused, "");
+            return false;
+        }
         if (!authHandler_->authenticate()) {
             copyError(*authHandler_->lastError());
             return false;

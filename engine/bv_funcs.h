@@ -28,6 +28,7 @@
 #include "engine/filters.h"
 #include "engine/service_kind.h"
 #include "engine/service_objects.h"
+#include "engine/token_renewal.h"
 #include "services/calendar/bv_cal.h"
 #include "services/contacts/bv_contact.h"
 #include "services/mail/bv_mail.h"
@@ -43,7 +44,9 @@ public:
     // The same around a given sign-in object.
     static std::shared_ptr<BVFuncs> init(std::shared_ptr<BVAuth> authHandler);
 
-    // Every adapter sends its requests in the edition's form from now on.
+    // Every adapter and the sign-in object work in the edition's form from
+    // now on. The server edition refuses the browser sign-in and renews a
+    // refused access token once per operation.
     void useRequestForm(editions::RequestForm form);
 
     // The folder and record lists to none and the indices to 0.
@@ -240,6 +243,9 @@ public:
     void setM_bFilterByFilterString(bool on) { filter_.m_bFilterByFilterString = on; }
 
     explicit BVFuncs(std::shared_ptr<BVAuth> authHandler);
+    // The token renewal holds this object: it is never copied.
+    BVFuncs(const BVFuncs&) = delete;
+    BVFuncs& operator=(const BVFuncs&) = delete;
 
 private:
     // Yes when signed in; otherwise sets -16001 with the operation's label.
@@ -256,7 +262,7 @@ private:
     Result guarded(std::string_view label, Result failureValue, Work&& work,
                    AfterException&& afterException) {
         try {
-            return work();
+            return renewingOnce(label, failureValue, work);
         } catch (const std::exception& raised) {
             recordException(label, raised.what());
         } catch (...) {
@@ -268,6 +274,20 @@ private:
     template <class Result, class Work>
     Result guarded(std::string_view label, Result failureValue, Work&& work) {
         return guarded(label, std::move(failureValue), std::forward<Work>(work), [] {});
+    }
+
+    // Runs `work` as one operation of the server edition's token renewal:
+    // when the authorization ended it (a refresh failed, or Google refused
+    // the renewed token), its record and the failure value are the answer.
+    template <class Result, class Work>
+    Result renewingOnce(std::string_view label, const Result& failureValue, Work&& work) {
+        const TokenRenewal::Operation operation(*renewal_, label);
+        Result answer = work();
+        if (const std::shared_ptr<BVError>& failure = renewal_->failure()) {
+            copyError(*failure);
+            return failureValue;
+        }
+        return answer;
     }
 
     // The one dispatch from a service kind to its adapter, handed to `work`
@@ -340,6 +360,8 @@ private:
     std::shared_ptr<BVError> lastError_ = BVError::init();
     // The one-call operations send through it, as the adapters send through theirs.
     std::shared_ptr<RequestRunner> requestRunner_ = awaitedRunner();
+    std::shared_ptr<TokenRenewal> renewal_;
+    editions::RequestForm requestForm_ = editions::RequestForm::awaited;
 
     ObjectList<rest::gmail::Message> m_recordsMail_;
     ObjectList<rest::calendar::Event> m_recordsCalendar_;

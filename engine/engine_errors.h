@@ -35,6 +35,11 @@ inline constexpr int32_t kEmptySessionData = -16008;
 inline constexpr std::string_view kEmptySessionDataMessage =
     "Session Data parameter cannot be empty.";
 
+// ZORV_Authenticate in the server edition.
+inline constexpr int32_t kServerSignInRefused = -16009;
+inline constexpr std::string_view kServerSignInRefusedMessage =
+    "Authentication is not allowed server-side. Please use ZORV_LoadSession instead.";
+
 inline constexpr int32_t kInvalidType = -16011;
 // The folder walk's own text has no full stop.
 inline constexpr std::string_view kInvalidWalkFolderTypeMessage = "Invalid folder type specified";

@@ -175,7 +175,7 @@ Result BVFuncs::oneCallOperation(std::string_view label, std::string_view except
             setError(kOneCallNotAuthenticatedMessage, kNotAuthenticated, label);
             return failureValue;
         }
-        return work();
+        return renewingOnce(label, failureValue, work);
     } catch (const std::exception& exception) {
         setError(exceptionMessage, kException, exception.what());
     } catch (...) {
@@ -188,7 +188,11 @@ template <class Result>
 rest::Outcome<Result> BVFuncs::sendOneCall(const rest::Service& service,
                                            const rest::TypedQuery<Result>& query) {
     rest::Outcome<Result> outcome =
-        requestRunner_->run(service, query, RunOptions{}).template as<Result>();
+        requestRunner_
+            ->run(service, query,
+                  RunOptions{.maxSlices = runloop::kRequestSlices,
+                             .accessToken = authHandler_->accessTokenString().value_or("")})
+            .template as<Result>();
     if (outcome.isFailed()) lastError_->setErrorWithNSError(*outcome.error());
     return outcome;
 }

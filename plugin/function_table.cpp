@@ -1,5 +1,7 @@
 #include "plugin/function_table.h"
 
+#include <mutex>
+
 #include "fmx/fmplugin.hpp"
 #include "plugin/attachment_handlers.h"
 #include "plugin/core_handlers.h"
@@ -218,6 +220,27 @@ void GetXMLDefinition(int16_t id, FMX_TextObj* text) {
     fmx::call(FM_Text_Assign, text, xml.c_str(), static_cast<int32_t>(FMX_ENC_UTF8));
 }
 
+namespace {
+
+// Every call of either edition runs under this one lock: FileMaker Server
+// runs the scripts of many clients on several threads at once, and two calls
+// must never interleave over the engine's cursor and adapters.
+std::mutex& engineCallLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// What the host calls for every function: the table's handler, under the lock.
+int16_t callUnderEngineLock(int16_t functionId, const FMX_ExprEnvObj* env,
+                            const FMX_DataVectObj* args, FMX_DataObj* result) noexcept {
+    const ExternalFunction* function = findFunction(functionId);
+    if (!function) return 0;
+    std::lock_guard lock(engineCallLock());
+    return function->handler(functionId, env, args, result);
+}
+
+}  // namespace
+
 int16_t RegisterFunction(const ExternalFunction& function) {
     const int16_t version = hostVersion();
     const fmx::QuadChar id = pluginId();
@@ -226,17 +249,18 @@ int16_t RegisterFunction(const ExternalFunction& function) {
     if (version <= 55) {
         return fmx::call(FM_ExprEnv_RegisterExternalFunction, id.get(), function.id, name.get(),
                          prototype.get(), function.minArgs, function.maxArgs, kCompatibleFlags,
-                         function.handler);
+                         &callUnderEngineLock);
     }
     const fmx::Text description = stringsText(function.id + 200, false);
-    const int16_t answer = fmx::call(
-        FM_ExprEnv_RegisterExternalFunctionEx, id.get(), function.id, name.get(), prototype.get(),
-        description.get(), function.minArgs, function.maxArgs, kCompatibleFlags, function.handler);
+    const int16_t answer =
+        fmx::call(FM_ExprEnv_RegisterExternalFunctionEx, id.get(), function.id, name.get(),
+                  prototype.get(), description.get(), function.minArgs, function.maxArgs,
+                  kCompatibleFlags, &callUnderEngineLock);
     if (version >= 57) {
         fmx::Text definition;
         GetXMLDefinition(function.id, definition.get());
         fmx::call(FM_ExprEnv_RegisterScriptStep, id.get(), function.id, name.get(),
-                  definition.get(), description.get(), kCompatibleFlags, function.handler);
+                  definition.get(), description.get(), kCompatibleFlags, &callUnderEngineLock);
     }
     return answer;
 }

@@ -34,14 +34,19 @@ public:
 protected:
     void setServiceObject(std::shared_ptr<rest::Service> service) { service_ = std::move(service); }
 
-    // Runs the query on the service through the edition's runner; a failure
+    // Runs the query on the service through the edition's runner, with the
+    // adapter's access token as the server edition's bearer; a failure
     // becomes the adapter's error record. A time-out sets nothing: the
-    // caller answers its empty value with a clear record.
+    // caller answers its empty value with a clear record. refreshNeeded
+    // tells, after each request, whether Google refused the token even
+    // after a renewal.
     template <class Result>
-    rest::Outcome<Result> runQuery(const rest::TypedQuery<Result>& query,
-                                   const RunOptions& options = {}) {
+    rest::Outcome<Result> runQuery(const rest::TypedQuery<Result>& query, RunOptions options = {}) {
+        refreshNeeded_ = false;
+        options.accessToken = accessTokenString_.value_or("");
         rest::Outcome<Result> outcome =
             runner_->run(*service_, query, options).template as<Result>();
+        refreshNeeded_ = outcome.isAuthorizationRefused();
         if (outcome.isFailed()) lastError_->setErrorWithNSError(*outcome.error());
         return outcome;
     }

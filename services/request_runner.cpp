@@ -12,6 +12,42 @@ public:
     }
 };
 
+// Google's answer to an access token it no longer accepts: status 401 with
+// its JSON error, whose code the error record then carries.
+bool tokenRefused(const rest::Outcome<rest::Json>& outcome) {
+    return outcome.isFailed() && outcome.error()->code == 401;
+}
+
+class SessionBearerRunner final : public RequestRunner {
+public:
+    explicit SessionBearerRunner(std::shared_ptr<AuthorizationRenewal> renewal)
+        : renewal_(std::move(renewal)) {}
+
+    rest::Outcome<rest::Json> run(const rest::Service& service, const rest::Query& query,
+                                  const RunOptions& options) override {
+        rest::Outcome<rest::Json> outcome = send(service, query, options, options.accessToken);
+        if (!tokenRefused(outcome)) return outcome;
+        // Google refused the request, so it was not carried out: sending it
+        // again cannot do anything twice.
+        auto renewed = renewal_->renewedToken();
+        if (auto* error = std::get_if<PlatformError>(&renewed)) {
+            return rest::Outcome<rest::Json>::authorizationRefused(std::move(*error));
+        }
+        outcome = send(service, query, options, std::get<std::string>(renewed));
+        if (!tokenRefused(outcome)) return outcome;
+        return rest::Outcome<rest::Json>::authorizationRefused(renewal_->refusedAfterRenewal());
+    }
+
+private:
+    static rest::Outcome<rest::Json> send(const rest::Service& service, const rest::Query& query,
+                                          const RunOptions& options, const std::string& token) {
+        return service.awaitJson(query, options.maxSlices,
+                                 std::make_shared<rest::FixedBearer>(token));
+    }
+
+    std::shared_ptr<AuthorizationRenewal> renewal_;
+};
+
 }  // namespace
 
 std::shared_ptr<RequestRunner> awaitedRunner() {
@@ -19,10 +55,17 @@ std::shared_ptr<RequestRunner> awaitedRunner() {
     return runner;
 }
 
-std::shared_ptr<RequestRunner> runnerFor(editions::RequestForm form) {
+std::shared_ptr<RequestRunner> sessionBearerRunner(std::shared_ptr<AuthorizationRenewal> renewal) {
+    return std::make_shared<SessionBearerRunner>(std::move(renewal));
+}
+
+std::shared_ptr<RequestRunner> runnerFor(editions::RequestForm form,
+                                         std::shared_ptr<AuthorizationRenewal> renewal) {
     switch (form) {
         case editions::RequestForm::awaited:
             return awaitedRunner();
+        case editions::RequestForm::sessionBearer:
+            return sessionBearerRunner(std::move(renewal));
     }
     return awaitedRunner();
 }

@@ -1,14 +1,17 @@
 // The one way an adapter's request reaches its service. The edition chooses
-// the runner: the desktop edition awaits each query on the current run loop;
-// the server edition sends it synchronously on the calling thread. Adapters
-// build queries and read outcomes; how a request is waited for, retried or
-// refreshed lives behind this seam and nowhere else.
+// the runner: the desktop edition lets the service's authorization hand out
+// (and refresh) the token; the server edition sends the session's access token
+// and, when Google refuses it, has it renewed and sends the refused request
+// once more. Adapters build queries and read outcomes; how a request is
+// waited for, retried or re-authorized lives behind this seam and nowhere else.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "common/edition.h"
+#include "platform/error/platform_error.h"
 #include "platform/rest/outcome.h"
 #include "platform/rest/query.h"
 #include "platform/rest/service.h"
@@ -17,11 +20,21 @@
 namespace brisvane {
 
 struct RunOptions {
-    // How many wait slices the desktop edition gives the request.
+    // How many wait slices the request is given.
     int maxSlices = runloop::kRequestSlices;
-    // The explicit URL the server edition sends a request other than GET to;
-    // "" builds it from the service and the query.
-    std::string explicitUrl;
+    // The bearer token the server edition sends (the adapter's access token).
+    std::string accessToken;
+};
+
+// What the server edition's runner asks for when Google refuses a token.
+class AuthorizationRenewal {
+public:
+    virtual ~AuthorizationRenewal() = default;
+    // A new access token, or the error that ends the operation (the refresh
+    // failed, or the operation has used its one renewal).
+    virtual std::variant<std::string, PlatformError> renewedToken() = 0;
+    // Google refused the renewed token too: the error that ends the operation.
+    virtual PlatformError refusedAfterRenewal() = 0;
 };
 
 class RequestRunner {
@@ -35,7 +48,12 @@ public:
 // The desktop edition's runner: the awaited query.
 std::shared_ptr<RequestRunner> awaitedRunner();
 
-// The runner of an edition's request form.
-std::shared_ptr<RequestRunner> runnerFor(editions::RequestForm form);
+// The server edition's runner: the awaited query with the given bearer token;
+// a request Google answers 401 is sent once more with the renewed token.
+std::shared_ptr<RequestRunner> sessionBearerRunner(std::shared_ptr<AuthorizationRenewal> renewal);
+
+// The runner of an edition's request form (`renewal` serves the server's).
+std::shared_ptr<RequestRunner> runnerFor(editions::RequestForm form,
+                                         std::shared_ptr<AuthorizationRenewal> renewal);
 
 }  // namespace brisvane

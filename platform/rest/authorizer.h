@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -21,6 +22,17 @@ public:
     // `done` runs on that thread: inside this call when the token is at
     // hand, or during a later run of the loop.
     virtual void authorize(std::function<void(BearerToken)> done) = 0;
+};
+
+// Hands out one given token as it is, never refreshing it: the server
+// edition renews tokens itself when Google refuses one.
+class FixedBearer final : public Authorizer {
+public:
+    explicit FixedBearer(std::string token) : token_(std::move(token)) {}
+    void authorize(std::function<void(BearerToken)> done) override { done(token_); }
+
+private:
+    std::string token_;
 };
 
 }  // namespace brisvane::rest

@@ -1,6 +1,8 @@
 // How a query ended: an answer (an object, or nothing for an empty answer
 // such as a deletion's), an error, or — for an awaited query only — no end
 // within the wait. The three are kept apart: callers answer each differently.
+// An error may say that Google refused the access token even after it was
+// renewed: the caller fails as on any error, and the engine reports why.
 #pragma once
 
 #include <optional>
@@ -24,6 +26,11 @@ public:
         o.error_ = std::move(error);
         return o;
     }
+    static Outcome authorizationRefused(PlatformError error) {
+        Outcome o = failed(std::move(error));
+        o.authorizationRefused_ = true;
+        return o;
+    }
     static Outcome timedOut() {
         Outcome o;
         o.timedOut_ = true;
@@ -33,6 +40,7 @@ public:
     bool isTimedOut() const { return timedOut_; }
     bool isFailed() const { return error_.has_value(); }
     bool isAnswered() const { return !timedOut_ && !error_; }
+    bool isAuthorizationRefused() const { return authorizationRefused_; }
 
     // The answer's object; none for an empty answer, an error or a time-out.
     const std::optional<Result>& result() const { return result_; }
@@ -42,6 +50,7 @@ public:
     template <class Other>
     Outcome<Other> as() && {
         if (timedOut_) return Outcome<Other>::timedOut();
+        if (authorizationRefused_) return Outcome<Other>::authorizationRefused(std::move(*error_));
         if (error_) return Outcome<Other>::failed(std::move(*error_));
         if (!result_) return Outcome<Other>::answered(std::nullopt);
         return Outcome<Other>::answered(Other(std::move(*result_)));
@@ -51,6 +60,7 @@ private:
     std::optional<Result> result_;
     std::optional<PlatformError> error_;
     bool timedOut_ = false;
+    bool authorizationRefused_ = false;
 };
 
 }  // namespace brisvane::rest

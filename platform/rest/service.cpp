@@ -34,12 +34,13 @@ std::string Service::urlFor(const Query& query) const {
 }
 
 void Service::startJson(const Query& query, JsonCompletion completion,
-                        std::optional<std::chrono::steady_clock::time_point> retryDeadline) const {
+                        std::optional<std::chrono::steady_clock::time_point> retryDeadline,
+                        std::shared_ptr<Authorizer> authorizer) const {
     urlFor(query);  // a template missing a value raises here, in the caller
     http::ApiEndpoint endpoint = endpointFor(query);
     RunSettings settings{std::move(endpoint.rootUrl),
                          std::move(endpoint.servicePath),
-                         authorizer_,
+                         authorizer ? std::move(authorizer) : authorizer_,
                          fetchAllPages_,
                          retry_,
                          retryPolicy_,
@@ -51,13 +52,14 @@ void Service::startJson(const Query& query, JsonCompletion completion,
     runQuery(std::move(settings), query, std::move(completion));
 }
 
-Outcome<Json> Service::awaitJson(const Query& query, int maxSlices) const {
+Outcome<Json> Service::awaitJson(const Query& query, int maxSlices,
+                                 std::shared_ptr<Authorizer> authorizer) const {
     // Shared with the completion, which may run after this wait has given up.
     auto outcome = std::make_shared<std::optional<Outcome<Json>>>();
     const auto now = clock_ ? clock_->now() : std::chrono::steady_clock::now();
     startJson(
         query, [outcome](Outcome<Json> o) { *outcome = std::move(o); },
-        now + maxSlices * runloop::waitSlice());
+        now + maxSlices * runloop::waitSlice(), std::move(authorizer));
     if (!runloop::waitUntil([&] { return outcome->has_value(); }, maxSlices)) {
         return Outcome<Json>::timedOut();
     }

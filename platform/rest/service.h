@@ -58,13 +58,16 @@ public:
     // on that loop once the query has its answer or its error; retries end
     // by `retryDeadline` (by default the end of a full wait of 60 slices).
     // The service object may go away meanwhile: the query holds what it needs.
+    // `authorizer`, when given, authorizes this query in place of the service's.
     void startJson(const Query& query, JsonCompletion completion,
-                   std::optional<std::chrono::steady_clock::time_point> retryDeadline = {}) const;
+                   std::optional<std::chrono::steady_clock::time_point> retryDeadline = {},
+                   std::shared_ptr<Authorizer> authorizer = nullptr) const;
 
     // Starts the query and runs the loop in slices until its completion has
     // run, at most maxSlices slices: the awaited query. A query that has not
     // ended by then goes on, and completes during later runs of the loop.
-    Outcome<Json> awaitJson(const Query& query, int maxSlices = runloop::kRequestSlices) const;
+    Outcome<Json> awaitJson(const Query& query, int maxSlices = runloop::kRequestSlices,
+                            std::shared_ptr<Authorizer> authorizer = nullptr) const;
 
     // `completion` is called with an Outcome<Result>.
     template <class Result, class Completion>

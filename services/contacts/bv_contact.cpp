@@ -129,7 +129,7 @@ std::optional<std::vector<BVContact::ContactGroup>> BVContact::getFolderList(
     syslogLine("Executing ContactGroupsList query");
     syslogLine("Waiting for results");
     const auto outcome =
-        runQuery(query, RunOptions{.maxSlices = kGroupListSlices, .explicitUrl = ""});
+        runQuery(query, RunOptions{.maxSlices = kGroupListSlices, .accessToken = ""});
     if (outcome.isFailed()) {
         syslogLine("   No group found, error: " + outcome.error()->description);
     } else if (outcome.isAnswered()) {

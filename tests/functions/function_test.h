@@ -1,4 +1,4 @@
-// The function-level fixture: the real desktop bundle in the test host, as
+// The function-level fixture: the real desktop (or server) bundle in the test host, as
 // FileMaker loads it, signed in against the emulator. The default browser is
 // the suite's test browser, whose visits each test can read; every test has
 // its own user-defaults folder, and no test reaches a Secret Service of the
@@ -44,9 +44,12 @@ protected:
         setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
         setenv("BRISVANE_TEST_BROWSER_LOG", browserLog().c_str(), 1);
         unsetenv("BRISVANE_TEST_BROWSER_STAYS_AWAY");
-        host_ = loadBundle(kDesktop);
-        ASSERT_EQ(host_->initialise(57, kDesktop.hostKind), 65);
+        host_ = loadBundle(edition());
+        ASSERT_EQ(host_->initialise(57, edition().hostKind), 65);
     }
+
+    // The bundle the host loads: the desktop one unless a suite says otherwise.
+    virtual const EditionCase& edition() const { return kDesktop; }
 
     void TearDown() override {
         // A browser still running when the bundle is unloaded would be
@@ -61,7 +64,7 @@ protected:
     // restarted it: a new engine, the keychain as it was.
     void reinitialise() {
         host_->shutdown();
-        ASSERT_EQ(host_->initialise(57, kDesktop.hostKind), 65);
+        ASSERT_EQ(host_->initialise(57, edition().hostKind), 65);
     }
 
     std::string call(std::string_view function, std::initializer_list<const char*> args = {}) {

@@ -21,22 +21,9 @@ constexpr StringEntry kDesktopEntries[] = {
     {"ZORV 402",
      "Signs in without a browser from a session string made by ZORV_SaveSession and returns 0 "
      "on success."},
-    {"ZORV 406",
-     "Starts a walk over the folders of a type (mail labels, calendar calendars, contact groups, "
-     "task lists) and returns the first folder's ID, or END when there is none."},
-    {"ZORV 409",
-     "Returns the number of records in the current folder, or, with no folder open, the number "
-     "that ZORV_GetAllRecords listed."},
-    {"ZORV 413",
-     "Lists the records of the current folder, narrowed by the active filter, and returns the "
-     "first record's ID, or END when there is none."},
     {"ZORV 427",
      "Signs out of Google, removing the authorization kept in the keychain, and returns 0 on "
      "success."},
-    {"ZORV 436",
-     "Lists every record of a type (mail, calendar or event, contact, task) without a folder, "
-     "narrowed by the active filter, and returns the first record's ID, or END when there is "
-     "none."},
 };
 
 constexpr std::span<const StringEntry> kDesktopParts[] = {kDesktopEntries, kSharedDescriptions,

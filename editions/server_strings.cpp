@@ -21,25 +21,9 @@ constexpr StringEntry kServerEntries[] = {
     {"ZORV 402",
      "Signs in from a session string made by ZORV_SaveSession, the one way to sign in on the "
      "server, which then renews the access token by itself; returns 0 on success."},
-    {"ZORV 406",
-     "Starts a walk over the folders of a type (mail labels, calendar calendars, contact groups, "
-     "task lists) and returns the first folder's ID, or END when there is none; the server sees "
-     "only the first page of folders the service returns."},
-    {"ZORV 409",
-     "Returns the number of records in the current folder, or, with no folder open, the number "
-     "that ZORV_GetAllRecords listed; the server counts only the first page of results the "
-     "service returns."},
-    {"ZORV 413",
-     "Lists the records of the current folder, narrowed by the active filter, and returns the "
-     "first record's ID, or END when there is none; the server lists only the first page of "
-     "results the service returns."},
     {"ZORV 427",
-     "Detaches the folder and record functions from the Google services and returns 0; the "
-     "session loaded by ZORV_LoadSession stays in memory until another is loaded."},
-    {"ZORV 436",
-     "Lists every record of a type (mail, calendar or event, contact, task) without a folder, "
-     "narrowed by the active filter, and returns the first record's ID, or END when there is "
-     "none; the server lists only the first page of results the service returns."},
+     "Signs out: forgets the session loaded by ZORV_LoadSession and its access token, so no "
+     "request is sent until another is loaded, and returns 0."},
 };
 
 constexpr std::span<const StringEntry> kServerParts[] = {kServerEntries, kSharedDescriptions,

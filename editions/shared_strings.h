@@ -59,6 +59,19 @@ inline constexpr StringEntry kFunctionPrototypes[] = {
 };
 
 inline constexpr StringEntry kSharedDescriptions[] = {
+    {"ZORV 406",
+     "Starts a walk over the folders of a type (mail labels, calendar calendars, contact groups, "
+     "task lists) and returns the first folder's ID, or END when there is none."},
+    {"ZORV 409",
+     "Returns the number of records in the current folder, or, with no folder open, the number "
+     "that ZORV_GetAllRecords listed."},
+    {"ZORV 413",
+     "Lists the records of the current folder, narrowed by the active filter, and returns the "
+     "first record's ID, or END when there is none."},
+    {"ZORV 436",
+     "Lists every record of a type (mail, calendar or event, contact, task) without a folder, "
+     "narrowed by the active filter, and returns the first record's ID, or END when there is "
+     "none."},
     {"ZORV 350",
      "Returns the plug-in's version: with versionType Short (or 1) the number alone, otherwise "
      "its name and number."},

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "platform/text/base64.h"
 #include "testing/fake_google/demo_people.h"
@@ -224,6 +226,24 @@ TEST_F(ServerFunctionTest, DisconnectingForgetsTheAuthorization) {
     google_.clearRequests();
     EXPECT_EQ(call("ZORV_GetFirstFolder", {"mail"}), kError);
     EXPECT_TRUE(bearers().empty());
+}
+
+// FileMaker Server runs the scripts of several clients on several threads: a
+// call made while another is waiting for Google waits for it to end.
+TEST_F(ServerFunctionTest, CallsFromTwoThreadsNeverInterleave) {
+    using namespace std::chrono_literals;
+    google_.injectFault("gmail.users.labels.list", fake::Fault::delayed(600ms));
+    auto slow =
+        std::async(std::launch::async, [this] { return call("ZORV_GetFirstFolder", {"mail"}); });
+    while (google_.requestCount("gmail.users.labels.list") == 0) std::this_thread::sleep_for(2ms);
+
+    // The label list is being answered for another 600 ms: a call that does
+    // not wait for it comes back in a few.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorText(), kSuccessText);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms)
+        << "the second call ran while the first was waiting";
+    EXPECT_NE(slow.get(), kError);
 }
 
 }  // namespace

@@ -188,6 +188,27 @@ TEST_F(ServerFunctionTest, ASendRefusedForItsTokenIsSentOnceAfterTheRefresh) {
     EXPECT_EQ(messageIdsUnder("SENT").size(), sentBefore + 1);
 }
 
+// Google refuses the token only at the second request of a save: the person
+// it already created is not created again; the refused request alone is sent
+// once more.
+TEST_F(ServerFunctionTest, OnlyTheRefusedRequestOfAnOperationIsSentAgain) {
+    constexpr const char* kFamily = "contactGroups/2f6a19c49e3779b1";
+    constexpr const char* kModify = "people.contactGroups.members.modify";
+    ASSERT_EQ(call("ZORV_OpenFolder", {kFamily, "contact"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord"), "0");
+    ASSERT_EQ(call("ZORV_SetFieldValue", {"givenname", "Quinn"}), "0");
+    const size_t people = google_.people().personCount();
+    google_.injectFault(kModify, fake::Fault::httpStatus(401));
+
+    const std::string id = call("ZORV_SaveRecord");
+    ASSERT_THAT(id, ::testing::StartsWith("people/")) << errorText();
+    EXPECT_EQ(refreshes(), 1);
+    EXPECT_EQ(google_.requestCount("people.people.createContact"), 1u);
+    EXPECT_EQ(google_.requestCount(kModify), 2u);
+    EXPECT_EQ(google_.people().personCount(), people + 1);
+    EXPECT_THAT(google_.people().members(kFamily), ::testing::Contains(id));
+}
+
 TEST_F(ServerFunctionTest, ADeletionWithAnExpiredTokenRefreshesOnceAndDeletes) {
     ASSERT_EQ(callWith("ZORV_OpenFolder", {errands_, "task"}), "0") << errorText();
     google_.oauth().expireAccessTokens();

@@ -115,5 +115,47 @@ TEST_F(SecretLeakTest, NoLogRecordOrStderrOfAFullRunHoldsASecret) {
     }
 }
 
+class ServerSecretLeakTest : public SecretLeakTest {
+protected:
+    const EditionCase& edition() const override { return kServer; }
+};
+
+// The server edition's day: a session loaded and refreshed, a walk, the token
+// expiring and renewed in the middle of it, a send and the session saved.
+TEST_F(ServerSecretLeakTest, NoSystemLogRecordOrStderrOfAServerRunHoldsASecret) {
+    setenv("BRISVANE_SYSLOG_STDERR", "1", 1);
+    ::testing::internal::CaptureStderr();
+
+    const std::string session = traced({"ZORV_SaveSession"});
+    ASSERT_EQ(traced({"ZORV_LoadSession", session}), "0");
+    google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
+    traced({"ZORV_OpenFolder", "INBOX", "mail"});
+    google_.oauth().expireAccessTokens();
+    EXPECT_NE(traced({"ZORV_GetFirstRecord"}), "END");
+    traced({"ZORV_NewRecord"});
+    traced({"ZORV_SetFieldValue", "to", "bob@example.com"});
+    EXPECT_NE(traced({"ZORV_SaveRecord"}), "!!ERROR!!");
+    google_.oauth().revokeRefreshToken(fake::kDemoRefreshToken);
+    google_.oauth().expireAccessTokens();
+    EXPECT_EQ(traced({"ZORV_GetFirstFolder", "task"}), "!!ERROR!!");
+    const std::string saved = traced({"ZORV_SaveSession"});
+
+    gathered_ += ::testing::internal::GetCapturedStderr();
+    unsetenv("BRISVANE_SYSLOG_STDERR");
+
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 3);  // load, expiry, revoked
+    EXPECT_THAT(gathered_, ::testing::HasSubstr("Entered refreshToken"));
+    std::set<std::string> secrets = secretsOnTheWire();
+    EXPECT_GE(secrets.size(), 4u);  // three access tokens, the refresh token
+    for (const std::string& text : {session, saved}) {
+        ASSERT_NE(text, "!!ERROR!!");
+        secrets.insert(text);
+        secrets.insert(text::base64Decode(text).value_or(""));
+    }
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(gathered_.find(secret), std::string::npos) << "leaked: " << secret;
+    }
+}
+
 }  // namespace
 }  // namespace brisvane::testing

@@ -185,7 +185,7 @@ void OAuthService::addAccessToken(const std::string& token, const std::string& s
 }
 
 std::string OAuthService::addToken(std::string token, std::string scope, bool valid) {
-    accessTokens_[token] = AccessToken{valid, std::move(scope), nextSerial_++};
+    accessTokens_[token] = AccessToken{valid, std::move(scope)};
     return token;
 }
 
@@ -207,25 +207,19 @@ void OAuthService::expireAccessToken(const std::string& token) {
 
 void OAuthService::expireAccessTokensAfter(size_t requests) {
     std::lock_guard lock(mutex_);
-    expiry_ = Expiry{requests, nextSerial_};
+    requestsBeforeExpiry_ = requests;
     if (requests == 0) countApiRequest();
 }
 
 void OAuthService::countApiRequest() {
     std::lock_guard lock(mutex_);
-    if (!expiry_) return;
-    if (expiry_->remaining > 0) {
-        --expiry_->remaining;
+    if (!requestsBeforeExpiry_) return;
+    if (*requestsBeforeExpiry_ > 0) {
+        --*requestsBeforeExpiry_;
         return;
     }
-    expireTokensBefore(expiry_->serialLimit);
-    expiry_.reset();
-}
-
-void OAuthService::expireTokensBefore(uint64_t serialLimit) {
-    for (auto& [token, grant] : accessTokens_) {
-        if (grant.serial < serialLimit) grant.valid = false;
-    }
+    requestsBeforeExpiry_.reset();
+    expireAccessTokens();
 }
 
 void OAuthService::refuseRefreshedTokens(bool refuse) {

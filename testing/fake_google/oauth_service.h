@@ -4,7 +4,6 @@
 // refresh-token grant. It also keeps the access tokens the API routes accept.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -52,10 +51,11 @@ public:
     void addRefreshToken(const std::string& token, const std::string& scope);
     void expireAccessTokens();
     void expireAccessToken(const std::string& token);
-    // The access tokens valid now expire once `requests` more API requests
-    // (any route but the OAuth endpoints) have been served: the one after them
-    // is answered 401. Tokens issued later, as by a refresh, are not affected.
-    // Setting it again replaces the count; 0 expires them at once.
+    // Once `requests` more API requests (any route but the OAuth endpoints)
+    // have been served, every access token issued until then expires, so the
+    // next request is answered 401; a token issued after that, as by the
+    // refresh the 401 calls for, stays valid. Setting it again replaces the
+    // count; 0 expires them at once.
     void expireAccessTokensAfter(size_t requests);
     // Called by the emulator for each API request, before its token is checked.
     void countApiRequest();
@@ -94,21 +94,13 @@ private:
     std::map<std::string, PendingCode> codes_;
     struct AccessToken {
         bool valid = true;
-        std::string scope;    // granted scopes separated by blanks
-        uint64_t serial = 0;  // the order of issue
-    };
-    // The countdown of expireAccessTokensAfter(): API requests still served
-    // before the tokens issued ahead of `serialLimit` expire.
-    struct Expiry {
-        size_t remaining = 0;
-        uint64_t serialLimit = 0;
+        std::string scope;  // granted scopes separated by blanks
     };
     std::string addToken(std::string token, std::string scope, bool valid);
-    void expireTokensBefore(uint64_t serialLimit);
 
     std::map<std::string, AccessToken> accessTokens_;
-    uint64_t nextSerial_ = 0;
-    std::optional<Expiry> expiry_;
+    // API requests still served before the tokens expire (expireAccessTokensAfter).
+    std::optional<size_t> requestsBeforeExpiry_;
     bool refuseRefreshed_ = false;
     std::map<std::string, std::string> refreshTokens_;  // token -> scope
     std::map<std::string, int> grantCounts_;

@@ -36,20 +36,22 @@ TEST_F(TokenExpiryTest, TokensServeTheCountedApiRequestsAndExpireOnTheNext) {
         SCOPED_TRACE("after " + std::to_string(count));
         const std::string token = google_.oauth().issueAccessToken();
         google_.oauth().expireAccessTokensAfter(count);
-        std::string refreshed;
+        std::string early;
         for (size_t turn = 0; turn < count; ++turn) {
             EXPECT_EQ(apiStatus(turn, token), 200) << "request " << turn + 1;
             // The token endpoint is not an API route: refreshing uses up no request.
-            if (turn == 0) refreshed = refreshedToken();
+            if (turn == 0) early = refreshedToken();
         }
         EXPECT_EQ(apiStatus(count, token), 401);
         EXPECT_EQ(apiStatus(count + 1, token), 401);
         EXPECT_FALSE(google_.oauth().isAccessTokenValid(kDemoAccessToken));
-        // Issued after the countdown was set, so it outlives it.
+        // A token refreshed during the countdown expires with the others; the
+        // one refreshed after the expiry stays valid.
         if (count > 0) {
-            EXPECT_EQ(apiStatus(0, refreshed), 200);
+            EXPECT_FALSE(google_.oauth().isAccessTokenValid(early));
         }
-        EXPECT_EQ(apiStatus(1, refreshedToken()), 200);
+        const std::string renewed = refreshedToken();
+        for (size_t turn = 0; turn < 3; ++turn) EXPECT_EQ(apiStatus(turn, renewed), 200);
     }
 }
 
@@ -62,7 +64,6 @@ TEST_F(TokenExpiryTest, SettingTheCountAgainReplacesIt) {
 
 TEST_F(TokenExpiryTest, RefreshedTokensAreRefusedWhileTheSwitchIsOn) {
     google_.oauth().expireAccessTokensAfter(1);
-    const std::string earlier = refreshedToken();
     google_.oauth().refuseRefreshedTokens();
     EXPECT_EQ(apiStatus(0, kDemoAccessToken), 200);
     EXPECT_EQ(apiStatus(1, kDemoAccessToken), 401);
@@ -76,11 +77,12 @@ TEST_F(TokenExpiryTest, RefreshedTokensAreRefusedWhileTheSwitchIsOn) {
         EXPECT_EQ(answer.json()["error"]["status"], "UNAUTHENTICATED");
         EXPECT_THAT(answer.header("WWW-Authenticate"), HasSubstr("error=\"invalid_token\""));
     }
-    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 4);
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), 3);
+    // Only what the refresh grant issues is refused.
+    EXPECT_EQ(apiStatus(0, google_.oauth().issueAccessToken()), 200);
 
     google_.oauth().refuseRefreshedTokens(false);
     EXPECT_EQ(apiStatus(0, refreshedToken()), 200);
-    EXPECT_EQ(apiStatus(0, earlier), 200);  // refreshed before the switch: not touched by it
 }
 
 TEST_F(TokenExpiryTest, TheRequestLogNamesEachRequestsBearerToken) {

@@ -64,28 +64,33 @@ std::optional<std::string> accessTokenOf(const ServiceRequest& request) {
     return request.queryValue("oauth_token");
 }
 
-// Google's 401: for a token it does not accept (expired, revoked, unknown) the
-// challenge names invalid_token; a request without any credential gets no error
-// code in the challenge (RFC 6750, 3.1) and a body of its own.
-ServiceResponse unauthenticated(bool credentialSent) {
-    nlohmann::ordered_json body = googleErrorBody(
-        401,
-        credentialSent ? ""
-                       : "Request is missing required authentication credential. Expected "
-                         "OAuth 2 access token, login cookie or other valid authentication "
-                         "credential. See "
-                         "https://developers.google.com/identity/sign-in/web/"
-                         "devconsole-project.",
-        credentialSent ? "authError" : "required");
+// Google's 401 answers. A token it does not accept (expired, revoked, unknown)
+// is named invalid_token in the challenge; a request without any credential
+// gets no error code there (RFC 6750, 3.1) and texts of its own.
+struct Refusal {
+    const char* message;  // "" for Google's default text of a 401
+    const char* reason;
+    const char* detail;
+    const char* challenge;
+};
+
+constexpr Refusal kInvalidCredentials = {
+    "", "authError", "Invalid Credentials",
+    "Bearer realm=\"https://accounts.google.com/\", error=\"invalid_token\""};
+constexpr Refusal kMissingCredentials = {
+    "Request is missing required authentication credential. Expected OAuth 2 access token, "
+    "login cookie or other valid authentication credential. See "
+    "https://developers.google.com/identity/sign-in/web/devconsole-project.",
+    "required", "Login Required.", "Bearer realm=\"https://accounts.google.com/\""};
+
+ServiceResponse unauthenticated(const Refusal& refusal) {
+    nlohmann::ordered_json body = googleErrorBody(401, refusal.message, refusal.reason);
     nlohmann::ordered_json& detail = body["error"]["errors"][0];
-    detail["message"] = credentialSent ? "Invalid Credentials" : "Login Required.";
+    detail["message"] = refusal.detail;
     detail["location"] = "Authorization";
     detail["locationType"] = "header";
     ServiceResponse response = jsonResponse(ServiceRequest{}, body, 401);
-    response.headers.emplace_back("WWW-Authenticate",
-                                  credentialSent ? "Bearer realm=\"https://accounts.google.com/\", "
-                                                   "error=\"invalid_token\""
-                                                 : "Bearer realm=\"https://accounts.google.com/\"");
+    response.headers.emplace_back("WWW-Authenticate", refusal.challenge);
     return response;
 }
 
@@ -314,7 +319,8 @@ ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest
     if (route.needsAccessToken) {
         const std::optional<std::string> sent = accessTokenOf(request);
         const std::string token = sent.value_or("");
-        if (!oauth.isAccessTokenValid(token)) return unauthenticated(sent.has_value());
+        if (!oauth.isAccessTokenValid(token))
+            return unauthenticated(sent ? kInvalidCredentials : kMissingCredentials);
         const MethodFact* documented = facts.method(route.methodId);
         if (auto refused = oauth.scopeRefusal(
                 token, documented ? documented->scopes : std::vector<std::string>{},

@@ -2,8 +2,8 @@
 //
 // Serves the demo data on 127.0.0.1 until SIGINT or SIGTERM. The first line of
 // output is "root: http://127.0.0.1:PORT", the value for BRISVANE_GOOGLE_API_ROOT.
-// --expire-tokens-after N lets the demo access token serve N API requests; the
-// next one is answered 401, so a client must refresh (the refreshed token stays valid).
+// --expire-tokens-after N lets the access tokens serve N API requests; the next
+// one is answered 401, so a client must refresh (the refreshed token stays valid).
 #include <cctype>
 #include <csignal>
 #include <cstdlib>

@@ -176,7 +176,7 @@ std::optional<ServiceResponse> OAuthService::scopeRefusal(const std::string& tok
 
 std::string OAuthService::issueAccessToken(const std::string& scope) {
     std::lock_guard lock(mutex_);
-    return addToken("ya29.a0" + randomText(48), scope, true);
+    return addToken(newAccessTokenText(), scope, true);
 }
 
 void OAuthService::addAccessToken(const std::string& token, const std::string& scope) {
@@ -357,11 +357,15 @@ ServiceResponse OAuthService::refresh(const NameValueList& form) {
         return tokenError(400, "invalid_grant", "Token has been expired or revoked.");
     }
     Json answer;
-    answer["access_token"] = addToken("ya29.a0" + randomText(48), known->second, !refuseRefreshed_);
+    answer["access_token"] = addToken(newAccessTokenText(), known->second, !refuseRefreshed_);
     answer["expires_in"] = kExpiresInSeconds;
     answer["scope"] = known->second;
     answer["token_type"] = "Bearer";
     return jsonResponse(ServiceRequest{}, answer);
+}
+
+std::string OAuthService::newAccessTokenText() {
+    return "ya29.a0" + randomText(48);
 }
 
 std::string OAuthService::randomText(size_t bytes) {

@@ -86,6 +86,7 @@ private:
     ServiceResponse exchangeCode(const NameValueList& form, const std::string& clientId);
     ServiceResponse refresh(const NameValueList& form);
     std::string randomText(size_t bytes);
+    std::string newAccessTokenText();
 
     std::recursive_mutex& mutex_;
     std::function<void()> waitForStop_;

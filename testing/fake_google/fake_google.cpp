@@ -41,26 +41,56 @@ ServiceRequest toServiceRequest(const httplib::Request& request) {
     return converted;
 }
 
-// The bearer token of an API request: the Authorization header, else access_token.
-std::string accessTokenOf(const ServiceRequest& request) {
-    const std::string authorization = request.header("Authorization").value_or("");
-    if (authorization.size() > 7 && equalsIgnoreCase(authorization.substr(0, 7), "Bearer ")) {
-        return std::string(trimWhitespace(authorization.substr(7)));
-    }
-    return request.queryValue("access_token")
-        .value_or(request.queryValue("oauth_token").value_or(""));
+// The token of an "Authorization: Bearer <token>" header ("" when the scheme
+// comes alone); none for a missing header or another scheme.
+std::optional<std::string> bearerTokenOf(const std::optional<std::string>& authorization) {
+    if (!authorization) return std::nullopt;
+    const std::string_view value = trimWhitespace(*authorization);
+    constexpr std::string_view kScheme = "Bearer";
+    if (value.size() < kScheme.size() ||
+        !equalsIgnoreCase(value.substr(0, kScheme.size()), kScheme))
+        return std::nullopt;
+    const std::string_view rest = value.substr(kScheme.size());
+    if (!rest.empty() && rest.front() != ' ') return std::nullopt;
+    return std::string(trimWhitespace(rest));
 }
 
-ServiceResponse unauthenticated() {
-    nlohmann::ordered_json body = googleErrorBody(401, "");
+// The access token of an API request: the Authorization header, else access_token;
+// none when the request carries no credential at all.
+std::optional<std::string> accessTokenOf(const ServiceRequest& request) {
+    if (std::optional<std::string> bearer = bearerTokenOf(request.header("Authorization")))
+        return bearer;
+    if (std::optional<std::string> token = request.queryValue("access_token")) return token;
+    return request.queryValue("oauth_token");
+}
+
+// Google's 401 answers. A token it does not accept (expired, revoked, unknown)
+// is named invalid_token in the challenge; a request without any credential
+// gets no error code there (RFC 6750, 3.1) and texts of its own.
+struct Refusal {
+    const char* message;  // "" for Google's default text of a 401
+    const char* reason;
+    const char* detail;
+    const char* challenge;
+};
+
+constexpr Refusal kInvalidCredentials = {
+    "", "authError", "Invalid Credentials",
+    "Bearer realm=\"https://accounts.google.com/\", error=\"invalid_token\""};
+constexpr Refusal kMissingCredentials = {
+    "Request is missing required authentication credential. Expected OAuth 2 access token, "
+    "login cookie or other valid authentication credential. See "
+    "https://developers.google.com/identity/sign-in/web/devconsole-project.",
+    "required", "Login Required.", "Bearer realm=\"https://accounts.google.com/\""};
+
+ServiceResponse unauthenticated(const Refusal& refusal) {
+    nlohmann::ordered_json body = googleErrorBody(401, refusal.message, refusal.reason);
     nlohmann::ordered_json& detail = body["error"]["errors"][0];
-    detail["message"] = "Invalid Credentials";
+    detail["message"] = refusal.detail;
     detail["location"] = "Authorization";
     detail["locationType"] = "header";
     ServiceResponse response = jsonResponse(ServiceRequest{}, body, 401);
-    response.headers.emplace_back(
-        "WWW-Authenticate",
-        "Bearer realm=\"https://accounts.google.com/\", error=\"invalid_token\"");
+    response.headers.emplace_back("WWW-Authenticate", refusal.challenge);
     return response;
 }
 
@@ -113,6 +143,10 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
     return std::nullopt;
 }
 
+std::optional<std::string> RecordedRequest::bearerToken() const {
+    return bearerTokenOf(header("Authorization"));
+}
+
 struct FakeGoogle::Impl {
     explicit Impl(Options options);
 
@@ -163,8 +197,9 @@ FakeGoogle::Impl::Impl(Options givenOptions)
             ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
       people(addressBook,
              ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}),
-      calendar(calendarStore,
-               ServiceContext{mutex, paging, [this](const std::string& v) { recordViolation(v); }}) {
+      calendar(calendarStore, ServiceContext{mutex, paging, [this](const std::string& v) {
+                                                 recordViolation(v);
+                                             }}) {
     if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
     oauth.addRoutes(routes);
     gmail.addRoutes(routes);
@@ -265,6 +300,7 @@ const Route* FakeGoogle::Impl::admit(ServiceRequest& request, std::optional<Faul
     log.push_back(RecordedRequest{request.method, request.rawPath, request.query, request.headers,
                                   request.body, route ? route->methodId : ""});
     checkContract(request, route);
+    if (route && route->needsAccessToken) oauth.countApiRequest();
     if (route) fault = faults.take(route->methodId);
     return route;
 }
@@ -281,8 +317,10 @@ ServiceResponse FakeGoogle::Impl::unrouted(const ServiceRequest& request) {
 
 ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest& request) {
     if (route.needsAccessToken) {
-        const std::string token = accessTokenOf(request);
-        if (!oauth.isAccessTokenValid(token)) return unauthenticated();
+        const std::optional<std::string> sent = accessTokenOf(request);
+        const std::string token = sent.value_or("");
+        if (!oauth.isAccessTokenValid(token))
+            return unauthenticated(sent ? kInvalidCredentials : kMissingCredentials);
         const MethodFact* documented = facts.method(route.methodId);
         if (auto refused = oauth.scopeRefusal(
                 token, documented ? documented->scopes : std::vector<std::string>{},

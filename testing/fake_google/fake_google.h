@@ -40,6 +40,9 @@ struct RecordedRequest {
         return allValues(query, name);
     }
     std::optional<std::string> header(std::string_view name) const;
+    // The token of "Authorization: Bearer <token>" ("" for the scheme alone);
+    // none without such a header.
+    std::optional<std::string> bearerToken() const;
 };
 
 struct RouteInfo {

@@ -127,7 +127,7 @@ std::pair<std::string, std::string> clientCredentials(const NameValueList& form,
 
 OAuthService::OAuthService(std::recursive_mutex& mutex, std::function<void()> waitForStop)
     : mutex_(mutex), waitForStop_(std::move(waitForStop)), random_(std::random_device{}()) {
-    accessTokens_[kDemoAccessToken] = AccessToken{true, kDemoScope};
+    addToken(kDemoAccessToken, kDemoScope, true);
     refreshTokens_[kDemoRefreshToken] = kDemoScope;
 }
 
@@ -176,14 +176,17 @@ std::optional<ServiceResponse> OAuthService::scopeRefusal(const std::string& tok
 
 std::string OAuthService::issueAccessToken(const std::string& scope) {
     std::lock_guard lock(mutex_);
-    std::string token = "ya29.a0" + randomText(48);
-    accessTokens_[token] = AccessToken{true, scope};
-    return token;
+    return addToken(newAccessTokenText(), scope, true);
 }
 
 void OAuthService::addAccessToken(const std::string& token, const std::string& scope) {
     std::lock_guard lock(mutex_);
-    accessTokens_[token] = AccessToken{true, scope};
+    addToken(token, scope, true);
+}
+
+std::string OAuthService::addToken(std::string token, std::string scope, bool valid) {
+    accessTokens_[token] = AccessToken{valid, std::move(scope)};
+    return token;
 }
 
 void OAuthService::addRefreshToken(const std::string& token, const std::string& scope) {
@@ -200,6 +203,28 @@ void OAuthService::expireAccessToken(const std::string& token) {
     std::lock_guard lock(mutex_);
     if (auto found = accessTokens_.find(token); found != accessTokens_.end())
         found->second.valid = false;
+}
+
+void OAuthService::expireAccessTokensAfter(size_t requests) {
+    std::lock_guard lock(mutex_);
+    requestsBeforeExpiry_ = requests;
+    if (requests == 0) countApiRequest();
+}
+
+void OAuthService::countApiRequest() {
+    std::lock_guard lock(mutex_);
+    if (!requestsBeforeExpiry_) return;
+    if (*requestsBeforeExpiry_ > 0) {
+        --*requestsBeforeExpiry_;
+        return;
+    }
+    requestsBeforeExpiry_.reset();
+    expireAccessTokens();
+}
+
+void OAuthService::refuseRefreshedTokens(bool refuse) {
+    std::lock_guard lock(mutex_);
+    refuseRefreshed_ = refuse;
 }
 
 void OAuthService::revokeRefreshToken(const std::string& token) {
@@ -332,11 +357,15 @@ ServiceResponse OAuthService::refresh(const NameValueList& form) {
         return tokenError(400, "invalid_grant", "Token has been expired or revoked.");
     }
     Json answer;
-    answer["access_token"] = issueAccessToken(known->second);
+    answer["access_token"] = addToken(newAccessTokenText(), known->second, !refuseRefreshed_);
     answer["expires_in"] = kExpiresInSeconds;
     answer["scope"] = known->second;
     answer["token_type"] = "Bearer";
     return jsonResponse(ServiceRequest{}, answer);
+}
+
+std::string OAuthService::newAccessTokenText() {
+    return "ya29.a0" + randomText(48);
 }
 
 std::string OAuthService::randomText(size_t bytes) {

@@ -51,6 +51,17 @@ public:
     void addRefreshToken(const std::string& token, const std::string& scope);
     void expireAccessTokens();
     void expireAccessToken(const std::string& token);
+    // Once `requests` more API requests (any route but the OAuth endpoints)
+    // have been served, every access token issued until then expires, so the
+    // next request is answered 401; a token issued after that, as by the
+    // refresh the 401 calls for, stays valid. Setting it again replaces the
+    // count; 0 expires them at once.
+    void expireAccessTokensAfter(size_t requests);
+    // Called by the emulator for each API request, before its token is checked.
+    void countApiRequest();
+    // From now on the refresh grant issues access tokens that are refused like
+    // expired ones, as a service that keeps answering 401 after a refresh.
+    void refuseRefreshedTokens(bool refuse = true);
     void revokeRefreshToken(const std::string& token);
     // Token endpoint calls made with this grant_type, answered with success or not.
     int grantCount(std::string_view grantType) const;
@@ -75,6 +86,7 @@ private:
     ServiceResponse exchangeCode(const NameValueList& form, const std::string& clientId);
     ServiceResponse refresh(const NameValueList& form);
     std::string randomText(size_t bytes);
+    std::string newAccessTokenText();
 
     std::recursive_mutex& mutex_;
     std::function<void()> waitForStop_;
@@ -85,7 +97,12 @@ private:
         bool valid = true;
         std::string scope;  // granted scopes separated by blanks
     };
+    std::string addToken(std::string token, std::string scope, bool valid);
+
     std::map<std::string, AccessToken> accessTokens_;
+    // API requests still served before the tokens expire (expireAccessTokensAfter).
+    std::optional<size_t> requestsBeforeExpiry_;
+    bool refuseRefreshed_ = false;
     std::map<std::string, std::string> refreshTokens_;  // token -> scope
     std::map<std::string, int> grantCounts_;
     std::mt19937_64 random_;

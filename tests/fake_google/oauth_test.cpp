@@ -249,19 +249,33 @@ TEST_F(OAuthTest, ApiCallsWithoutAValidTokenAnswerUnauthenticated) {
     const Reply expired = api().get(kLabels);
     EXPECT_EQ(expired.status, 401);
     EXPECT_EQ(expired.json(), unauthenticated);
-    EXPECT_THAT(expired.header("WWW-Authenticate"), HasSubstr("invalid_token"));
+    EXPECT_EQ(expired.header("WWW-Authenticate"),
+              R"(Bearer realm="https://accounts.google.com/", error="invalid_token")");
     EXPECT_EQ(labelsStatus(other), 200);
 
     google_.oauth().expireAccessTokens();
     EXPECT_EQ(labelsStatus(other), 401);
-    const Reply anonymous = ApiClient(google_, std::nullopt).get(kLabels);
-    EXPECT_EQ(anonymous.status, 401);
-    EXPECT_EQ(anonymous.json(), unauthenticated);
+    EXPECT_EQ(labelsStatus("never-issued"), 401);
+    EXPECT_EQ(ApiClient(google_, "never-issued").get(kLabels).json(), unauthenticated);
 
     const Reply renewed = token({{"grant_type", "refresh_token"},
                                  {"refresh_token", kDemoRefreshToken},
                                  {"client_id", "c"}});
     EXPECT_EQ(labelsStatus(renewed.json()["access_token"]), 200);
+}
+
+TEST_F(OAuthTest, ApiCallsWithoutAnyCredentialAnswerLoginRequired) {
+    const Json loginRequired = Json::parse(R"({"error": {"code": 401,
+        "message": "Request is missing required authentication credential. Expected OAuth 2 access token, login cookie or other valid authentication credential. See https://developers.google.com/identity/sign-in/web/devconsole-project.",
+        "errors": [{"message": "Login Required.", "domain": "global", "reason": "required",
+                    "location": "Authorization", "locationType": "header"}],
+        "status": "UNAUTHENTICATED"}})");
+    const Reply anonymous = ApiClient(google_, std::nullopt).get(kLabels);
+    EXPECT_EQ(anonymous.status, 401);
+    EXPECT_EQ(anonymous.json(), loginRequired);
+    // No error code in the challenge when no credential came (RFC 6750, 3.1).
+    EXPECT_EQ(anonymous.header("WWW-Authenticate"),
+              R"(Bearer realm="https://accounts.google.com/")");
 }
 
 }  // namespace

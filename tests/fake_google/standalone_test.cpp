@@ -1,5 +1,5 @@
 // The fake-google program the demo runs: its first line, the demo data and
-// tokens, the page size flag, and a clean exit on SIGTERM.
+// tokens, its flags and their checks, and a clean exit on SIGTERM.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/fake_google/gmail_fixture.h"
+#include "tests/host/test_support.h"
 
 extern char** environ;
 
@@ -109,17 +110,58 @@ TEST(FakeGoogleProgram, ServesTheDemoUntilSigterm) {
     EXPECT_EQ(program.stopWith(SIGTERM), 0);
 }
 
+TEST(FakeGoogleProgram, TheDemoTokenExpiresAfterTheGivenNumberOfApiRequests) {
+    Program program({"--expire-tokens-after", "2"});
+    const std::string line = program.firstLine();
+    ASSERT_THAT(line, MatchesRegex("root: http://127\\.0\\.0\\.1:[0-9]+"));
+    httplib::Client client(line.substr(6));
+    client.set_bearer_token_auth(kDemoAccessToken);
+    EXPECT_EQ(client.Get(kLabels)->status, 200);
+    EXPECT_EQ(client.Get("/tasks/v1/users/@me/lists")->status, 200);
+    const auto expired = client.Get(kLabels);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status, 401);
+
+    httplib::Client anonymous(line.substr(6));
+    const auto refreshed = anonymous.Post(
+        "/token", "grant_type=refresh_token&refresh_token=demo-refresh-token&client_id=demo",
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refreshed);
+    ASSERT_EQ(refreshed->status, 200) << refreshed->body;
+    anonymous.set_bearer_token_auth(
+        Json::parse(refreshed->body)["access_token"].get<std::string>());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(anonymous.Get(kLabels)->status, 200);
+
+    EXPECT_EQ(program.stopWith(SIGTERM), 0);
+}
+
 TEST(FakeGoogleProgram, StopsOnSigintAndRefusesBadArguments) {
     Program running({});
     ASSERT_THAT(running.firstLine(), MatchesRegex("root: http://127\\.0\\.0\\.1:[0-9]+"));
     EXPECT_EQ(running.stopWith(SIGINT), 0);
 
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--port"},
-                                                      {"--page-size", "0"},
-                                                      {"--port", "70000"},
-                                                      {"--verbose"}}) {
-        Program refused(arguments);
-        EXPECT_EQ(refused.waitForExit(), 2) << arguments[0];
+    const std::vector<std::string> refusals[] = {
+        {"--port"},
+        {"--page-size", "0"},
+        {"--port", "70000"},
+        {"--verbose"},
+        {"--expire-tokens-after"},
+        {"--expire-tokens-after", "-1"},
+        {"--expire-tokens-after", "+3"},
+        {"--expire-tokens-after", " 3"},
+        {"--expire-tokens-after", "3x"},
+        {"--expire-tokens-after", "99999999999999999999999"},
+        {"--expire-tokens-after", "1", "--expire-tokens-after", "2"},
+        {"--port", "0", "--port", "0"},
+    };
+    for (const std::vector<std::string>& arguments : refusals) {
+        const hosttest::RunResult refused = hosttest::runProgram(kProgram, arguments);
+        const std::string shown = ::testing::PrintToString(arguments);
+        EXPECT_EQ(refused.status, 2) << shown;
+        EXPECT_EQ(refused.err,
+                  "usage: fake-google [--port N] [--page-size N] [--expire-tokens-after N]\n")
+            << shown;
+        EXPECT_EQ(refused.out, "") << shown;
     }
 }
 

@@ -516,7 +516,7 @@ TEST_F(TasksTest, RoutesCheckTheTokenAndMeetPlannedFaults) {
     ApiClient anonymous(google_, std::nullopt);
     const Reply refused = anonymous.get(tasksOf("@default"));
     EXPECT_EQ(refused.status, 401);
-    EXPECT_EQ(refused.json()["error"]["errors"][0]["message"], "Invalid Credentials");
+    EXPECT_EQ(refused.json()["error"]["errors"][0]["message"], "Login Required.");
     EXPECT_EQ(ApiClient(google_, "stolen").post(kTaskLists, Json{{"title", "x"}}).status, 401);
     EXPECT_EQ(tasks().lists().size(), 1u);
 

@@ -114,6 +114,13 @@ TEST_F(ServerFunctionTest, AWalkOfRecordsGoesOnAfterTheTokenExpires) {
     google_.oauth().expireAccessTokens();
     EXPECT_EQ(call("ZORV_GetFirstRecord"), taskId_) << errorText();
     EXPECT_EQ(refreshes(), 1);
+
+    // The session saved now carries the token the requests carry now.
+    const std::string bearer = google_.requests().back().bearerToken().value_or("");
+    ASSERT_NE(bearer, fake::kDemoAccessToken);
+    const auto saved = text::base64Decode(call("ZORV_SaveSession"));
+    ASSERT_TRUE(saved);
+    EXPECT_THAT(*saved, ::testing::HasSubstr("access_token=" + bearer + "&"));
 }
 
 TEST_F(ServerFunctionTest, ARefusedRefreshAnswersTheFailureValueAndKeepsTheToken) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/json_object.h"
 #include "platform/rest/query.h"
 
@@ -75,6 +76,7 @@ public:
 class Event : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> summary() const { return stringValue("summary"); }
     std::optional<EventDateTime> start() const { return objectValue<EventDateTime>("start"); }
     std::optional<EventDateTime> end() const { return objectValue<EventDateTime>("end"); }
@@ -132,6 +134,7 @@ public:
 class CalendarListEntry : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> summary() const { return stringValue("summary"); }
     std::optional<std::string> description() const { return stringValue("description"); }
     std::optional<std::string> timeZone() const { return stringValue("timeZone"); }
@@ -150,6 +153,7 @@ public:
 class Calendar : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> summary() const { return stringValue("summary"); }
     void setSummary(std::string summary) { setValue("summary", std::move(summary)); }
     std::optional<std::string> description() const { return stringValue("description"); }
@@ -160,6 +164,7 @@ public:
 class CalendarList : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<CalendarListEntry> items() const {
         return objectValues<CalendarListEntry>("items");
     }
@@ -168,6 +173,7 @@ public:
 class Events : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<Event> items() const { return objectValues<Event>("items"); }
 };
 
@@ -185,6 +191,6 @@ TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event
 TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event,
                                bool sendNotifications);
 // Answered with an empty body.
-TypedQuery<JsonObject> eventsDelete(const std::string& calendarId, const std::string& eventId);
+TypedQuery<Empty> eventsDelete(const std::string& calendarId, const std::string& eventId);
 
 }  // namespace brisvane::rest::calendar

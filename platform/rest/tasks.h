@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/json_object.h"
 #include "platform/rest/query.h"
 
@@ -18,6 +19,7 @@ inline constexpr const char* kDefaultTaskList = "@default";
 class TaskList : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> title() const { return stringValue("title"); }
     void setTitle(std::string title) { setValue("title", std::move(title)); }
     std::optional<std::string> etag() const { return stringValue("etag"); }
@@ -31,6 +33,7 @@ public:
 class TaskLists : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<TaskList> items() const { return objectValues<TaskList>("items"); }
 };
 
@@ -47,6 +50,7 @@ public:
 class Task : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> title() const { return stringValue("title"); }
     void setTitle(std::optional<std::string> value) { setText("title", std::move(value)); }
     std::optional<std::string> notes() const { return stringValue("notes"); }
@@ -88,6 +92,7 @@ private:
 class Tasks : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<Task> items() const { return objectValues<Task>("items"); }
 };
 
@@ -103,6 +108,6 @@ TypedQuery<Task> tasksInsert(const std::string& taskListId, const Task& task);
 TypedQuery<Task> tasksUpdate(const std::string& taskListId, const std::string& taskId,
                              const Task& task);
 // Answered with an empty body.
-TypedQuery<JsonObject> tasksDelete(const std::string& taskListId, const std::string& taskId);
+TypedQuery<Empty> tasksDelete(const std::string& taskListId, const std::string& taskId);
 
 }  // namespace brisvane::rest::tasks

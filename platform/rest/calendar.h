@@ -2,6 +2,8 @@
 // writes, and the queries of the methods it calls. Dates stay texts here, as
 // the service writes them (RFC 3339 date-times, "yyyy-MM-dd" all-day dates);
 // the readers decide in which zone a date-time is shown.
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Gmail API v1: typed views of the resources the system reads, and the
 // queries that fetch them. userId is "me" for the signed-in user.
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // reads and writes, and the queries that fetch and change them. A resource
 // name ("people/c123", "contactGroups/abc") is written into a path by
 // reserved expansion: its "/" is kept, every segment percent-encoded.
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Google Tasks API v1: typed views of the task lists and tasks the system
 // reads and writes, and the queries that fetch and change them. Times stay
 // texts here, as the service writes them (RFC 3339).
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <optional>

@@ -2,7 +2,8 @@
 // document seen as a message, a label list or a message list, every field
 // read by name, every part and its text. Reading never crashes whatever the
 // types and shapes; the only failure a read may raise is the documented
-// std::runtime_error of a body part whose data is not Base64.
+// std::runtime_error of a body part whose data is not Base64. A document the
+// conversion to a typed view takes holds every member a view reads readably.
 #include <stdexcept>
 
 #include "fuzz/fuzz_environment.h"
@@ -144,6 +145,25 @@ void readLists(const rest::Json& json) {
     list.resultSizeEstimate();
 }
 
+bool holdsMember(const rest::Json& json, const char* key) {
+    return json.is_object() && json.contains(key) && !json.at(key).is_null();
+}
+
+// An answer the conversion takes as a message has every member it reads of
+// the type its reader takes: none present reads as absent.
+void convertAsMessage(const rest::Json& json) {
+    auto outcome = rest::Outcome<rest::Json>::answered(json).as<Message>();
+    if (outcome.isFailed()) return;
+    const Message& message = *outcome.result();
+    fuzz::require(message.threadId().has_value() == holdsMember(json, "threadId") &&
+                      message.raw().has_value() == holdsMember(json, "raw") &&
+                      message.historyId().has_value() == holdsMember(json, "historyId") &&
+                      message.payload().has_value() == holdsMember(json, "payload"),
+                  "a message the conversion took reads every member it holds");
+    rest::Outcome<rest::Json>::answered(json).as<rest::gmail::ListLabelsResponse>();
+    rest::Outcome<rest::Json>::answered(json).as<rest::gmail::ListMessagesResponse>();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -159,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readMessage(message);
     writeMessage(message.copy<Message>());
     readLists(json);
+    convertAsMessage(json);
     return 0;
 }

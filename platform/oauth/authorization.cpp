@@ -79,6 +79,11 @@ bool Authorization::needsRefresh() const {
 }
 
 void Authorization::authorize(std::function<void(rest::BearerToken)> done) {
+    authorizeBy(std::move(done), defaultRefreshRetry().deadline);
+}
+
+void Authorization::authorizeBy(std::function<void(rest::BearerToken)> done,
+                                std::chrono::steady_clock::time_point deadline) {
     if (!needsRefresh()) {
         done(accessToken().value_or(""));
         return;
@@ -90,7 +95,22 @@ void Authorization::authorize(std::function<void(rest::BearerToken)> done) {
                 return;
             }
             done(self->accessToken().value_or(""));
-        });
+        },
+        deadline);
+}
+
+void Authorization::setRetryPolicy(rest::RetryPolicy policy) {
+    std::lock_guard lock(mutex_);
+    retryPolicy_ = policy;
+}
+
+RefreshRetry Authorization::refreshRetry(
+    std::optional<std::chrono::steady_clock::time_point> deadline) const {
+    RefreshRetry retry = defaultRefreshRetry();
+    std::lock_guard lock(mutex_);
+    retry.policy = retryPolicy_;
+    if (deadline) retry.deadline = *deadline;
+    return retry;
 }
 
 // The refresh request's hold on its authorization. When the request is
@@ -116,7 +136,8 @@ private:
     bool answered_ = false;
 };
 
-void Authorization::refresh(RefreshCompletion done) {
+void Authorization::refresh(RefreshCompletion done,
+                            std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::unique_lock lock(mutex_);
     waiters_.push_back(Waiter{runloop::RunLoop::current().handle(), std::move(done)});
     if (refreshing_) return;
@@ -128,8 +149,10 @@ void Authorization::refresh(RefreshCompletion done) {
         return;
     }
     auto pending = std::make_shared<PendingRefresh>(shared_from_this());
-    refreshTokens(client_, *refreshToken,
-                  [pending](TokenResult result) { pending->answer(std::move(result)); });
+    refreshTokens(
+        client_, *refreshToken,
+        [pending](TokenResult result) { pending->answer(std::move(result)); },
+        refreshRetry(deadline));
 }
 
 void Authorization::abandonRefresh() {
@@ -160,10 +183,11 @@ void Authorization::onRefreshed(TokenResult result) {
     }
 }
 
-std::optional<PlatformError> Authorization::refreshSynchronously() {
+std::optional<PlatformError> Authorization::refreshSynchronously(
+    std::optional<std::chrono::steady_clock::time_point> deadline) {
     const std::optional<std::string> token = refreshToken();
     if (!token || token->empty()) return noRefreshTokenError();
-    TokenResult result = refreshTokensSynchronously(client_, *token);
+    TokenResult result = refreshTokensSynchronously(client_, *token, refreshRetry(deadline));
     if (auto* error = std::get_if<PlatformError>(&result)) return std::move(*error);
     std::lock_guard lock(mutex_);
     applyLocked(std::get<TokenResponse>(result));

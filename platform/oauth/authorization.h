@@ -64,14 +64,24 @@ public:
     // rest::Authorizer: the access token, inside this call when it is usable,
     // else after a refresh (or that refresh's error) during a later run.
     void authorize(std::function<void(rest::BearerToken)> done) override;
+    void authorizeBy(std::function<void(rest::BearerToken)> done,
+                     std::chrono::steady_clock::time_point deadline) override;
 
-    // Refreshes the access token now. Calls made while a refresh is running
-    // wait for it instead of sending another. `done` runs on the calling
-    // thread's loop, never inside this call, with the error or none.
-    void refresh(RefreshCompletion done);
+    // Refreshes the access token now, the grant sent again after a 429, a
+    // 5xx or a transport failure under the retry policy while the next
+    // attempt starts by `deadline` (by default the end of a full request
+    // wait). Calls made while a refresh is running wait for it instead of
+    // sending another. `done` runs on the calling thread's loop, never inside
+    // this call, with the error or none.
+    void refresh(RefreshCompletion done,
+                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
     // The same, sent synchronously on the calling thread.
-    std::optional<PlatformError> refreshSynchronously();
+    std::optional<PlatformError> refreshSynchronously(
+        std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+
+    // The refresh's retry policy; by default the API requests' one.
+    void setRetryPolicy(rest::RetryPolicy policy);
 
     std::string persistenceString() const;
     std::string archive() const;
@@ -88,10 +98,12 @@ private:
     void onRefreshed(TokenResult result);
     void abandonRefresh();
     void applyLocked(const TokenResponse& tokens);
+    RefreshRetry refreshRetry(std::optional<std::chrono::steady_clock::time_point> deadline) const;
 
     const ClientSettings client_;
     mutable std::mutex mutex_;
     TokenState state_;
+    rest::RetryPolicy retryPolicy_;
     bool refreshing_ = false;
     std::vector<Waiter> waiters_;
 };

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/http/client.h"
 #include "platform/http/sync_client.h"
 #include "platform/oauth/errors.h"
+#include "platform/runloop/wait.h"
 #include "platform/text/percent.h"
 
 namespace brisvane::oauth {
@@ -46,10 +49,12 @@ http::Request tokenRequest(const ClientSettings& client, std::vector<FormField> 
 
 http::Request codeExchangeRequest(const ClientSettings& client, const std::string& code,
                                   const std::string& codeVerifier) {
-    return tokenRequest(client, {{"grant_type", "authorization_code"},
-                                 {"code", code},
-                                 {"code_verifier", codeVerifier},
-                                 {"redirect_uri", client.redirectUri}});
+    http::Request request = tokenRequest(client, {{"grant_type", "authorization_code"},
+                                                  {"code", code},
+                                                  {"code_verifier", codeVerifier},
+                                                  {"redirect_uri", client.redirectUri}});
+    request.freshConnection = true;
+    return request;
 }
 
 http::Request refreshRequest(const ClientSettings& client, const std::string& refreshToken) {
@@ -143,6 +148,57 @@ void startTokenRequest(const http::Request& request, TokenCompletion completion)
                                            });
 }
 
+// The wait before another attempt of a refresh-token grant, or none when
+// this reply is final. The grant may be repeated: a second one only renews
+// the access token again.
+std::optional<std::chrono::milliseconds> retryDelay(const http::Reply& reply,
+                                                    const RefreshRetry& retry, int retriesMade) {
+    if (retriesMade >= retry.policy.maxRetries) return std::nullopt;
+    const auto backoff = [&] {
+        return rest::backoffDelay(retry.policy, retriesMade, retry.random());
+    };
+    std::optional<std::chrono::milliseconds> delay;
+    if (reply.failure) {
+        if (rest::isRetryableFailure(*reply.failure, true)) delay = backoff();
+    } else if (rest::isRetryableStatus(reply.response->status, true)) {
+        const auto asked = reply.response->header("Retry-After");
+        if (asked) delay = rest::retryAfterDelay(*asked, retry.clock->wallNow());
+        if (!delay) delay = backoff();
+    }
+    if (!delay || retry.clock->now() + *delay > retry.deadline) return std::nullopt;
+    return delay;
+}
+
+// One refresh-token grant and the attempts it takes; it holds itself alive
+// through the request or timer it waits for.
+class RefreshRun : public std::enable_shared_from_this<RefreshRun> {
+public:
+    RefreshRun(http::Request request, RefreshRetry retry, TokenCompletion completion)
+        : request_(std::move(request)),
+          retry_(std::move(retry)),
+          completion_(std::move(completion)) {}
+
+    void send() {
+        http::Client::forCurrentThread().start(
+            request_, [self = shared_from_this()](http::Reply reply) { self->onReply(reply); });
+    }
+
+private:
+    void onReply(const http::Reply& reply) {
+        if (const auto delay = retryDelay(reply, retry_, retriesMade_)) {
+            ++retriesMade_;
+            retry_.clock->runAfter(*delay, [self = shared_from_this()] { self->send(); });
+            return;
+        }
+        completion_(readTokenReply(reply));
+    }
+
+    const http::Request request_;
+    const RefreshRetry retry_;
+    const TokenCompletion completion_;
+    int retriesMade_ = 0;
+};
+
 }  // namespace
 
 void exchangeCode(const ClientSettings& client, const std::string& code,
@@ -150,15 +206,28 @@ void exchangeCode(const ClientSettings& client, const std::string& code,
     startTokenRequest(codeExchangeRequest(client, code, codeVerifier), std::move(completion));
 }
 
+RefreshRetry defaultRefreshRetry() {
+    RefreshRetry retry;
+    retry.deadline = retry.clock->now() + runloop::kRequestSlices * runloop::waitSlice();
+    return retry;
+}
+
 void refreshTokens(const ClientSettings& client, const std::string& refreshToken,
-                   TokenCompletion completion) {
-    startTokenRequest(refreshRequest(client, refreshToken), std::move(completion));
+                   TokenCompletion completion, RefreshRetry retry) {
+    std::make_shared<RefreshRun>(refreshRequest(client, refreshToken), std::move(retry),
+                                 std::move(completion))
+        ->send();
 }
 
 TokenResult refreshTokensSynchronously(const ClientSettings& client,
-                                       const std::string& refreshToken) {
-    return readTokenReply(
-        http::SyncClient::forCurrentThread().perform(refreshRequest(client, refreshToken)));
+                                       const std::string& refreshToken, const RefreshRetry& retry) {
+    const http::Request request = refreshRequest(client, refreshToken);
+    for (int retriesMade = 0;; ++retriesMade) {
+        const http::Reply reply = http::SyncClient::forCurrentThread().perform(request);
+        const auto delay = retryDelay(reply, retry, retriesMade);
+        if (!delay) return readTokenReply(reply);
+        std::this_thread::sleep_for(*delay);
+    }
 }
 
 }  // namespace brisvane::oauth

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "platform/error/platform_error.h"
+#include "platform/rest/retry.h"
 
 namespace brisvane::oauth {
 
@@ -35,17 +37,36 @@ struct TokenResponse {
 using TokenResult = std::variant<TokenResponse, PlatformError>;
 using TokenCompletion = std::function<void(TokenResult)>;
 
+// How a refresh-token grant is sent again after a 429, a 5xx or a transport
+// failure, as an API request is (rest/retry.h): Retry-After honoured, until
+// the policy's retries are spent or the next attempt would start after the
+// deadline. A refusal (400 invalid_grant and the like) is final. The clock
+// and chance are injectable; the synchronous refresh sleeps on its thread.
+struct RefreshRetry {
+    rest::RetryPolicy policy;
+    std::chrono::steady_clock::time_point deadline;
+    std::shared_ptr<rest::Clock> clock = rest::runLoopClock();
+    rest::RandomSource random = rest::defaultRandomSource();
+};
+
+// The API's policy, with a deadline at the end of a full request wait from now.
+RefreshRetry defaultRefreshRetry();
+
 // grant_type=authorization_code with the code, the PKCE verifier and the
 // redirect URI. The completion runs on the calling thread's loop, never inside.
+// Sent once, on a connection of its own: a code is good for one exchange.
 void exchangeCode(const ClientSettings& client, const std::string& code,
                   const std::string& codeVerifier, TokenCompletion completion);
 
-// grant_type=refresh_token, asynchronously as exchangeCode().
+// grant_type=refresh_token, asynchronously as exchangeCode(), sent again as
+// `retry` says; the completion has the last attempt's result.
 void refreshTokens(const ClientSettings& client, const std::string& refreshToken,
-                   TokenCompletion completion);
+                   TokenCompletion completion, RefreshRetry retry = defaultRefreshRetry());
 
-// grant_type=refresh_token, sent synchronously on the calling thread.
+// grant_type=refresh_token, sent synchronously on the calling thread, again
+// as `retry` says.
 TokenResult refreshTokensSynchronously(const ClientSettings& client,
-                                       const std::string& refreshToken);
+                                       const std::string& refreshToken,
+                                       const RefreshRetry& retry = defaultRefreshRetry());
 
 }  // namespace brisvane::oauth

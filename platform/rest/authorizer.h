@@ -1,9 +1,11 @@
 // What authorizes the requests of a service: the OAuth layer implements it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "platform/error/platform_error.h"
@@ -22,6 +24,15 @@ public:
     // `done` runs on that thread: inside this call when the token is at
     // hand, or during a later run of the loop.
     virtual void authorize(std::function<void(BearerToken)> done) = 0;
+
+    // The same for a caller that needs the token by `deadline`: a refresh
+    // that would have to wait past it for another attempt answers its error
+    // instead. An authorizer that never waits may ignore it.
+    virtual void authorizeBy(std::function<void(BearerToken)> done,
+                             std::chrono::steady_clock::time_point deadline) {
+        (void)deadline;
+        authorize(std::move(done));
+    }
 };
 
 // Hands out one given token as it is, never refreshing it: the server

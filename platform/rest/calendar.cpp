@@ -2,6 +2,67 @@
 
 namespace brisvane::rest::calendar {
 
+// What the views read of Calendar's answers.
+namespace {
+using T = MemberType;
+constexpr ShapeMember kDateTimeMembers[] = {
+    {"date", T::text}, {"dateTime", T::text}, {"timeZone", T::text}};
+constexpr AnswerShape kDateTimeShape{kDateTimeMembers};
+constexpr ShapeMember kAttendeeMembers[] = {
+    {"email", T::text}, {"organizer", T::flag}, {"resource", T::flag}, {"optional", T::flag}};
+constexpr AnswerShape kAttendeeShape{kAttendeeMembers};
+constexpr ShapeMember kPersonMembers[] = {{"email", T::text}, {"displayName", T::text}};
+constexpr AnswerShape kPersonShape{kPersonMembers};
+constexpr ShapeMember kAttachmentMembers[] = {{"fileUrl", T::text}};
+constexpr AnswerShape kAttachmentShape{kAttachmentMembers};
+constexpr ShapeMember kPropertiesMembers[] = {{"private", T::object}, {"shared", T::object}};
+constexpr AnswerShape kPropertiesShape{kPropertiesMembers};
+constexpr ShapeMember kEventMembers[] = {
+    {"id", T::text},
+    {"summary", T::text},
+    {"start", T::object, &kDateTimeShape},
+    {"end", T::object, &kDateTimeShape},
+    {"originalStartTime", T::object, &kDateTimeShape},
+    {"updated", T::text},
+    {"created", T::text},
+    {"status", T::text},
+    {"sequence", T::integer},
+    {"attendees", T::objects, &kAttendeeShape},
+    {"attachments", T::objects, &kAttachmentShape},
+    {"organizer", T::object, &kPersonShape},
+    {"creator", T::object, &kPersonShape},
+    {"extendedProperties", T::object, &kPropertiesShape},
+};
+constexpr ShapeMember kReminderMembers[] = {{"minutes", T::integer}};
+constexpr AnswerShape kReminderShape{kReminderMembers};
+constexpr ShapeMember kNotificationMembers[] = {{"method", T::text}, {"type", T::text}};
+constexpr AnswerShape kNotificationShape{kNotificationMembers};
+constexpr ShapeMember kSettingsMembers[] = {{"notifications", T::objects, &kNotificationShape}};
+constexpr AnswerShape kSettingsShape{kSettingsMembers};
+constexpr ShapeMember kEntryMembers[] = {
+    {"id", T::text},
+    {"summary", T::text},
+    {"description", T::text},
+    {"timeZone", T::text},
+    {"primary", T::flag},
+    {"deleted", T::flag},
+    {"hidden", T::flag},
+    {"selected", T::flag},
+    {"defaultReminders", T::objects, &kReminderShape},
+    {"notificationSettings", T::object, &kSettingsShape},
+};
+constexpr ShapeMember kCalendarMembers[] = {
+    {"id", T::text}, {"summary", T::text}, {"description", T::text}, {"timeZone", T::text}};
+constexpr ShapeMember kCalendarListMembers[] = {{"items", T::objects, &CalendarListEntry::kShape}};
+constexpr ShapeMember kEventsMembers[] = {{"items", T::objects, &Event::kShape}};
+}  // namespace
+
+const AnswerShape Event::kShape{kEventMembers};
+const AnswerShape CalendarListEntry::kShape{kEntryMembers};
+const AnswerShape Calendar::kShape{kCalendarMembers};
+const AnswerShape CalendarList::kShape{kCalendarListMembers};
+const AnswerShape Events::kShape{kEventsMembers};
+
 namespace {
 
 constexpr char kCalendarList[] = "users/me/calendarList";
@@ -126,8 +187,8 @@ TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event
     return query;
 }
 
-TypedQuery<JsonObject> eventsDelete(const std::string& calendarId, const std::string& eventId) {
-    auto query = eventQuery<JsonObject>("DELETE", calendarId, eventId);
+TypedQuery<Empty> eventsDelete(const std::string& calendarId, const std::string& eventId) {
+    auto query = eventQuery<Empty>("DELETE", calendarId, eventId);
     query.setRepeatable(true);
     return query;
 }

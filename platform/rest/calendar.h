@@ -2,6 +2,8 @@
 // writes, and the queries of the methods it calls. Dates stay texts here, as
 // the service writes them (RFC 3339 date-times, "yyyy-MM-dd" all-day dates);
 // the readers decide in which zone a date-time is shown.
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/json_object.h"
 #include "platform/rest/query.h"
 
@@ -75,6 +78,7 @@ public:
 class Event : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> summary() const { return stringValue("summary"); }
     std::optional<EventDateTime> start() const { return objectValue<EventDateTime>("start"); }
     std::optional<EventDateTime> end() const { return objectValue<EventDateTime>("end"); }
@@ -132,6 +136,7 @@ public:
 class CalendarListEntry : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> summary() const { return stringValue("summary"); }
     std::optional<std::string> description() const { return stringValue("description"); }
     std::optional<std::string> timeZone() const { return stringValue("timeZone"); }
@@ -150,6 +155,7 @@ public:
 class Calendar : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> summary() const { return stringValue("summary"); }
     void setSummary(std::string summary) { setValue("summary", std::move(summary)); }
     std::optional<std::string> description() const { return stringValue("description"); }
@@ -160,6 +166,7 @@ public:
 class CalendarList : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<CalendarListEntry> items() const {
         return objectValues<CalendarListEntry>("items");
     }
@@ -168,6 +175,7 @@ public:
 class Events : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<Event> items() const { return objectValues<Event>("items"); }
 };
 
@@ -185,6 +193,6 @@ TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event
 TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event,
                                bool sendNotifications);
 // Answered with an empty body.
-TypedQuery<JsonObject> eventsDelete(const std::string& calendarId, const std::string& eventId);
+TypedQuery<Empty> eventsDelete(const std::string& calendarId, const std::string& eventId);
 
 }  // namespace brisvane::rest::calendar

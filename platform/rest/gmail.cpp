@@ -2,6 +2,58 @@
 
 namespace brisvane::rest::gmail {
 
+// What the views read of Gmail's answers.
+namespace {
+using T = MemberType;
+constexpr ShapeMember kLabelMembers[] = {
+    {"id", T::text},
+    {"name", T::text},
+    {"type", T::text},
+    {"labelListVisibility", T::text},
+    {"messageListVisibility", T::text},
+    {"messagesTotal", T::integer},
+    {"messagesUnread", T::integer},
+    {"threadsTotal", T::integer},
+    {"threadsUnread", T::integer},
+};
+constexpr ShapeMember kHeaderMembers[] = {{"name", T::text}, {"value", T::text}};
+constexpr AnswerShape kHeaderShape{kHeaderMembers};
+constexpr ShapeMember kBodyMembers[] = {
+    {"data", T::text}, {"attachmentId", T::text}, {"size", T::integer}};
+constexpr ShapeMember kPartMembers[] = {
+    {"partId", T::text},
+    {"mimeType", T::text},
+    {"filename", T::text},
+    {"headers", T::objects, &kHeaderShape},
+    {"body", T::object, &MessagePartBody::kShape},
+    {"parts", T::objects, &MessagePart::kShape},
+};
+constexpr ShapeMember kMessageMembers[] = {
+    {"id", T::text},
+    {"threadId", T::text},
+    {"labelIds", T::texts},
+    {"snippet", T::text},
+    {"historyId", T::integer},
+    {"internalDate", T::integer},
+    {"sizeEstimate", T::integer},
+    {"raw", T::text},
+    {"payload", T::object, &MessagePart::kShape},
+};
+constexpr ShapeMember kLabelListMembers[] = {{"labels", T::objects, &Label::kShape}};
+constexpr ShapeMember kMessageListMembers[] = {
+    {"messages", T::objects, &Message::kShape},
+    {"nextPageToken", T::text},
+    {"resultSizeEstimate", T::integer},
+};
+}  // namespace
+
+const AnswerShape Label::kShape{kLabelMembers};
+const AnswerShape ListLabelsResponse::kShape{kLabelListMembers};
+const AnswerShape MessagePartBody::kShape{kBodyMembers};
+const AnswerShape MessagePart::kShape{kPartMembers};
+const AnswerShape Message::kShape{kMessageMembers};
+const AnswerShape ListMessagesResponse::kShape{kMessageListMembers};
+
 namespace {
 
 template <class Result>

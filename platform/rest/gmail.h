@@ -1,5 +1,7 @@
 // Gmail API v1: typed views of the resources the system reads, and the
 // queries that fetch them. userId is "me" for the signed-in user.
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/json_object.h"
 #include "platform/rest/query.h"
 
@@ -15,6 +18,7 @@ namespace brisvane::rest::gmail {
 class Label : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> name() const { return stringValue("name"); }
     void setName(std::string name) { setValue("name", std::move(name)); }
     std::optional<std::string> type() const { return stringValue("type"); }
@@ -33,6 +37,7 @@ public:
 class ListLabelsResponse : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<Label> labels() const { return objectValues<Label>("labels"); }
 };
 
@@ -52,6 +57,7 @@ public:
 class MessagePartBody : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> data() const { return stringValue("data"); }
     void setData(std::string data) { setValue("data", std::move(data)); }
     // The "data" text moved out of the document, which is left without it:
@@ -65,6 +71,7 @@ public:
 class MessagePart : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> partId() const { return stringValue("partId"); }
     void setPartId(std::string id) { setValue("partId", std::move(id)); }
     std::optional<std::string> mimeType() const { return stringValue("mimeType"); }
@@ -83,6 +90,7 @@ public:
 class Message : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> threadId() const { return stringValue("threadId"); }
     void setThreadId(std::string id) { setValue("threadId", std::move(id)); }
     // Gmail leaves "labelIds" out of a message that has no label.
@@ -117,6 +125,7 @@ public:
 class ListMessagesResponse : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<Message> messages() const { return objectValues<Message>("messages"); }
     std::optional<std::string> nextPageToken() const { return stringValue("nextPageToken"); }
     std::optional<int64_t> resultSizeEstimate() const { return int64Value("resultSizeEstimate"); }

@@ -38,14 +38,7 @@ std::optional<std::string> JsonObject::stringValue(std::string_view key) const {
 std::optional<int64_t> JsonObject::int64Value(std::string_view key) const {
     const Json* found = member(key);
     if (found == nullptr) return std::nullopt;
-    if (found->is_number_integer()) {
-        if (found->is_number_unsigned() && found->get<uint64_t>() > uint64_t(INT64_MAX)) {
-            return std::nullopt;
-        }
-        return found->get<int64_t>();
-    }
-    if (found->is_string()) return parseDecimal(found->get_ref<const std::string&>());
-    return std::nullopt;
+    return int64Of(*found);
 }
 
 std::optional<bool> JsonObject::boolValue(std::string_view key) const {
@@ -74,6 +67,17 @@ void JsonObject::removeValue(std::string_view key) {
 
 std::string JsonObject::serialized() const {
     return serializeJson(*node_);
+}
+
+std::optional<int64_t> int64Of(const Json& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) {
+            return std::nullopt;
+        }
+        return value.get<int64_t>();
+    }
+    if (value.is_string()) return parseDecimal(value.get_ref<const std::string&>());
+    return std::nullopt;
 }
 
 std::string serializeJson(const Json& json) {

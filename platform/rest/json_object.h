@@ -88,6 +88,10 @@ private:
     std::shared_ptr<Json> node_;
 };
 
+// A number, or a decimal text as Google writes 64-bit numbers; none for
+// anything else and for what does not fit in 64 bits.
+std::optional<int64_t> int64Of(const Json& value);
+
 // The JSON text of a document. Text that is not valid UTF-8 is written with
 // U+FFFD in place of the bad bytes rather than failing.
 std::string serializeJson(const Json& json);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/error/platform_error.h"
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/json_object.h"
 
 namespace brisvane::rest {
@@ -46,12 +47,17 @@ public:
     const std::optional<Result>& result() const { return result_; }
     const std::optional<PlatformError>& error() const { return error_; }
 
-    // The same outcome with the answer seen through another view.
+    // The same outcome with the answer seen through another view. An answer
+    // that is not the view's resource (nothing where the method answers one,
+    // a member of the wrong type) fails here, for every service at once.
     template <class Other>
     Outcome<Other> as() && {
         if (timedOut_) return Outcome<Other>::timedOut();
         if (authorizationRefused_) return Outcome<Other>::authorizationRefused(std::move(*error_));
         if (error_) return Outcome<Other>::failed(std::move(*error_));
+        if (auto unreadable = unreadableAs<Other>(result_)) {
+            return Outcome<Other>::failed(std::move(*unreadable));
+        }
         if (!result_) return Outcome<Other>::answered(std::nullopt);
         return Outcome<Other>::answered(Other(std::move(*result_)));
     }

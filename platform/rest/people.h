@@ -2,6 +2,8 @@
 // reads and writes, and the queries that fetch and change them. A resource
 // name ("people/c123", "contactGroups/abc") is written into a path by
 // reserved expansion: its "/" is kept, every segment percent-encoded.
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/json_object.h"
 #include "platform/rest/query.h"
 
@@ -233,6 +236,7 @@ inline constexpr std::string_view kUserDefined = "userDefined";
 class Person : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     // "people/c123...", the identifier of a person.
     std::optional<std::string> resourceName() const { return stringValue("resourceName"); }
     std::optional<std::string> etag() const { return stringValue("etag"); }
@@ -272,6 +276,7 @@ public:
 class ContactGroup : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     // "contactGroups/...", the identifier of a group.
     std::optional<std::string> resourceName() const { return stringValue("resourceName"); }
     std::optional<std::string> etag() const { return stringValue("etag"); }
@@ -292,6 +297,7 @@ public:
 class ListContactGroupsResponse : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     bool hasContactGroups() const { return has("contactGroups"); }
     std::vector<ContactGroup> contactGroups() const {
         return objectValues<ContactGroup>("contactGroups");
@@ -301,6 +307,7 @@ public:
 class ListConnectionsResponse : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<Person> connections() const { return objectValues<Person>("connections"); }
 };
 
@@ -317,6 +324,7 @@ public:
 class GetPeopleResponse : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<PersonResponse> responses() const {
         return objectValues<PersonResponse>("responses");
     }
@@ -361,6 +369,6 @@ TypedQuery<Person> createContact(const Person& person);
 TypedQuery<Person> updateContact(const std::string& resourceName, const Person& person,
                                  const std::string& updatePersonFields);
 // people.deleteContact; the service answers with an empty body.
-TypedQuery<JsonObject> deleteContact(const std::string& resourceName);
+TypedQuery<Empty> deleteContact(const std::string& resourceName);
 
 }  // namespace brisvane::rest::people

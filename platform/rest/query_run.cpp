@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/http/client.h"
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/large_string.h"
 #include "platform/rest/request_builder.h"
 #include "platform/rest/service_error.h"
@@ -31,13 +32,15 @@ public:
             send(std::nullopt);
             return;
         }
-        settings_.authorizer->authorize([self = shared_from_this()](BearerToken token) {
-            if (auto* failure = std::get_if<PlatformError>(&token)) {
-                self->finish(Outcome<Json>::failed(*failure));
-            } else {
-                self->send(std::get<std::string>(token));
-            }
-        });
+        settings_.authorizer->authorizeBy(
+            [self = shared_from_this()](BearerToken token) {
+                if (auto* failure = std::get_if<PlatformError>(&token)) {
+                    self->finish(Outcome<Json>::failed(*failure));
+                } else {
+                    self->send(std::get<std::string>(token));
+                }
+            },
+            settings_.retryDeadline);
     }
 
 private:
@@ -104,8 +107,7 @@ private:
         }
         Json page = parsed(body);
         if (page.is_discarded()) {
-            finish(Outcome<Json>::failed(PlatformError{
-                "The service's answer could not be read as JSON.", kCannotParseResponse, body}));
+            finish(Outcome<Json>::failed(unreadableAnswer(std::move(body))));
             return;
         }
         onPage(std::move(page));
@@ -119,7 +121,7 @@ private:
 
     void onPage(Json page) {
         const std::string& key = query_.itemsKey();
-        if (!settings_.fetchAllPages || key.empty() || !page.is_object()) {
+        if (!settings_.fetchAllPages || key.empty() || !isListPage(page, key)) {
             finish(Outcome<Json>::answered(std::move(page)));
             return;
         }
@@ -133,6 +135,15 @@ private:
         pageToken_ = next;
         retriesMade_ = 0;
         sendAttempt();
+    }
+
+    // An object whose items, when it has any, are an array. Anything else is
+    // handed on as it came, for the typed view to refuse rather than the join
+    // to hide as an empty list.
+    static bool isListPage(const Json& page, const std::string& key) {
+        if (!page.is_object()) return false;
+        auto found = page.find(key);
+        return found == page.end() || found->is_array() || found->is_null();
     }
 
     void takeItems(Json& page, const std::string& key) {

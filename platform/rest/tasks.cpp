@@ -2,6 +2,32 @@
 
 namespace brisvane::rest::tasks {
 
+// What the views read of Tasks' answers.
+namespace {
+using T = MemberType;
+constexpr ShapeMember kTaskListMembers[] = {
+    {"id", T::text},   {"title", T::text},    {"etag", T::text},
+    {"kind", T::text}, {"selfLink", T::text}, {"updated", T::text},
+};
+constexpr ShapeMember kLinkMembers[] = {
+    {"type", T::text}, {"description", T::text}, {"link", T::text}};
+constexpr AnswerShape kLinkShape{kLinkMembers};
+constexpr ShapeMember kTaskMembers[] = {
+    {"id", T::text},       {"title", T::text},  {"notes", T::text},
+    {"status", T::text},   {"due", T::text},    {"completed", T::text},
+    {"updated", T::text},  {"etag", T::text},   {"kind", T::text},
+    {"selfLink", T::text}, {"parent", T::text}, {"position", T::text},
+    {"deleted", T::flag},  {"hidden", T::flag}, {"links", T::objects, &kLinkShape},
+};
+constexpr ShapeMember kTaskListsMembers[] = {{"items", T::objects, &TaskList::kShape}};
+constexpr ShapeMember kTasksMembers[] = {{"items", T::objects, &Task::kShape}};
+}  // namespace
+
+const AnswerShape TaskList::kShape{kTaskListMembers};
+const AnswerShape TaskLists::kShape{kTaskListsMembers};
+const AnswerShape Task::kShape{kTaskMembers};
+const AnswerShape Tasks::kShape{kTasksMembers};
+
 namespace {
 
 constexpr const char* kListsPath = "tasks/v1/users/@me/lists";
@@ -67,8 +93,8 @@ TypedQuery<Task> tasksUpdate(const std::string& taskListId, const std::string& t
     return query;
 }
 
-TypedQuery<JsonObject> tasksDelete(const std::string& taskListId, const std::string& taskId) {
-    auto query = onTask<JsonObject>("DELETE", taskListId, taskId);
+TypedQuery<Empty> tasksDelete(const std::string& taskListId, const std::string& taskId) {
+    auto query = onTask<Empty>("DELETE", taskListId, taskId);
     query.setRepeatable(true);
     return query;
 }

@@ -1,12 +1,15 @@
 // Google Tasks API v1: typed views of the task lists and tasks the system
 // reads and writes, and the queries that fetch and change them. Times stay
 // texts here, as the service writes them (RFC 3339).
+// A view an answer is read as states in kShape what it reads of it (and of
+// the views inside it); an answer that does not fit is refused when read.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/json_object.h"
 #include "platform/rest/query.h"
 
@@ -18,6 +21,7 @@ inline constexpr const char* kDefaultTaskList = "@default";
 class TaskList : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> title() const { return stringValue("title"); }
     void setTitle(std::string title) { setValue("title", std::move(title)); }
     std::optional<std::string> etag() const { return stringValue("etag"); }
@@ -31,6 +35,7 @@ public:
 class TaskLists : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<TaskList> items() const { return objectValues<TaskList>("items"); }
 };
 
@@ -47,6 +52,7 @@ public:
 class Task : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::optional<std::string> title() const { return stringValue("title"); }
     void setTitle(std::optional<std::string> value) { setText("title", std::move(value)); }
     std::optional<std::string> notes() const { return stringValue("notes"); }
@@ -88,6 +94,7 @@ private:
 class Tasks : public JsonObject {
 public:
     using JsonObject::JsonObject;
+    static const AnswerShape kShape;
     std::vector<Task> items() const { return objectValues<Task>("items"); }
 };
 
@@ -103,6 +110,6 @@ TypedQuery<Task> tasksInsert(const std::string& taskListId, const Task& task);
 TypedQuery<Task> tasksUpdate(const std::string& taskListId, const std::string& taskId,
                              const Task& task);
 // Answered with an empty body.
-TypedQuery<JsonObject> tasksDelete(const std::string& taskListId, const std::string& taskId);
+TypedQuery<Empty> tasksDelete(const std::string& taskListId, const std::string& taskId);
 
 }  // namespace brisvane::rest::tasks

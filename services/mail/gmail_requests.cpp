@@ -20,10 +20,9 @@ long long secondsOfStamp(std::string_view stamp) {
 
 }  // namespace
 
-rest::TypedQuery<rest::JsonObject> messagesBatchDelete(const std::string& userId,
-                                                       const BatchDeleteMessagesRequest& request) {
-    rest::TypedQuery<rest::JsonObject> query("POST",
-                                             "gmail/v1/users/{userId}/messages/batchDelete");
+rest::TypedQuery<rest::Empty> messagesBatchDelete(const std::string& userId,
+                                                  const BatchDeleteMessagesRequest& request) {
+    rest::TypedQuery<rest::Empty> query("POST", "gmail/v1/users/{userId}/messages/batchDelete");
     query.setPathParameter("userId", userId);
     query.setBody(request);
     // Deleting the same messages twice deletes nothing more.

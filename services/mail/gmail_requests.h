@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rest/answer_shape.h"
 #include "platform/rest/gmail.h"
 #include "platform/rest/json_object.h"
 #include "platform/rest/query.h"
@@ -28,8 +29,8 @@ public:
 };
 
 // users.messages.batchDelete; Gmail answers it with an empty body.
-rest::TypedQuery<rest::JsonObject> messagesBatchDelete(const std::string& userId,
-                                                       const BatchDeleteMessagesRequest& request);
+rest::TypedQuery<rest::Empty> messagesBatchDelete(const std::string& userId,
+                                                  const BatchDeleteMessagesRequest& request);
 
 // users.messages.attachments.get: the attachment's content in the answer's
 // "data" (web-safe Base64).

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <thread>
 
 #include "platform/text/base64.h"
@@ -265,34 +264,6 @@ std::vector<Flow> flows() {
     };
 }
 
-// Cells where the answer check finds a failure read as something else; they
-// are left out of that check only (time and repeats still hold) until the
-// rules say what these answers should give.
-//  - An empty 200 answer to a method that returns a resource is taken as
-//    neither result nor error, as a 204 is, so each adapter gives its
-//    time-out result with a clear record: an empty list, an unfinished save.
-//  - A member of the wrong type reads as absent in the typed views, so a list
-//    reads as empty, an open or a label save as done, a save as unfinished.
-bool isKnownFault(const std::string& flow, const std::string& fault) {
-    static const std::set<std::pair<std::string, std::string>> cells = {
-        {"mail folder walk", "empty body"}, {"mail folder walk", "wrong types"},
-        {"mail record walk", "empty body"}, {"mail record walk", "wrong types"},
-        {"mail open", "wrong types"},       {"mail field read", "wrong types"},
-        {"mail label save", "empty body"},  {"mail label save", "wrong types"},
-        {"mail send", "empty body"},        {"mail send", "wrong types"},
-        {"mail draft", "empty body"},       {"mail draft", "wrong types"},
-        {"attachment save", "empty body"},  {"attachment save", "wrong types"},
-        {"calendar walk", "empty body"},    {"calendar walk", "wrong types"},
-        {"calendar open", "wrong types"},   {"calendar save", "empty body"},
-        {"calendar save", "wrong types"},   {"contacts walk", "empty body"},
-        {"contacts walk", "wrong types"},   {"contact open", "wrong types"},
-        {"contact save", "empty body"},     {"contact save", "wrong types"},
-        {"task walk", "empty body"},        {"task walk", "wrong types"},
-        {"task open", "wrong types"},       {"task save", "wrong types"},
-    };
-    return cells.contains({flow, fault});
-}
-
 void PrintTo(const Flow& flow, std::ostream* out) {
     *out << flow.name;
 }
@@ -338,9 +309,7 @@ TEST_P(FaultMatrix, NoCrashNoHangNothingTwiceNoFailureAsSuccess) {
         if (!flow.repeatable) {
             EXPECT_LE(sent, fc.unprocessed ? 2u : 1u) << "sent more often than it may be";
         }
-        if (!isKnownFault(flow.name, fc.name)) {
-            expectNoFailureAsSuccess(flow, fc, answer, sent);
-        }
+        expectNoFailureAsSuccess(flow, fc, answer, sent);
         if (fc.late) {
             // The late answer goes out before the next cell starts.
             std::this_thread::sleep_for(kMargin / 2);

@@ -28,6 +28,10 @@ std::chrono::sys_seconds fromNow(seconds offset) {
     return std::chrono::floor<seconds>(system_clock::now()) + offset;
 }
 
+// The API's number of retries, with short waits.
+const rest::RetryPolicy kQuickRetries{4, std::chrono::milliseconds(10),
+                                      std::chrono::milliseconds(40)};
+
 constexpr const char* kGrantedScope =
     "https://www.googleapis.com/auth/tasks https://mail.google.com/";
 
@@ -149,6 +153,7 @@ TEST_F(AuthorizationTest, ARefusedRefreshIsReportedWithoutAnySecretAndChangesNot
     ASSERT_TRUE(synchronous);
     EXPECT_EQ(synchronous->description, error.description);
     EXPECT_EQ(authorization->state(), before);
+    EXPECT_EQ(google_.requestCount("oauth2.token"), 2u) << "a refusal is never sent again";
 }
 
 TEST_F(AuthorizationTest, WithoutARefreshTokenNoRequestIsSent) {
@@ -184,6 +189,7 @@ TEST_F(AuthorizationTest, TheSynchronousRefreshRenewsTheTokenOnTheCallingThread)
 
 TEST_F(AuthorizationTest, AnUnreachableTokenEndpointIsATransportFailure) {
     const auto authorization = withToken(fromNow(seconds(-1)));
+    authorization->setRetryPolicy(kQuickRetries);  // tried again, in vain
     google_.stop();
     const auto error = authorization->refreshSynchronously();
     ASSERT_TRUE(error);
@@ -236,10 +242,12 @@ TEST(TokenEndpointAnswerTest, EveryAnswerWithoutTokensIsATokenEndpointError) {
          "The token endpoint's answer carries no access token."},
         {200, R"({"access_token":7})", "The token endpoint's answer carries no access token."},
     };
+    RefreshRetry once = defaultRefreshRetry();  // what one answer becomes, not its retries
+    once.policy.maxRetries = 0;
     for (const Case& c : cases) {
         testing::LoopbackServer server({testing::reply(c.status, c.body)});
         const TokenResult result = refreshTokensSynchronously(
-            ClientSettings{server.root() + "/token", "id", "secret", ""}, "r");
+            ClientSettings{server.root() + "/token", "id", "secret", ""}, "r", once);
         ASSERT_TRUE(std::holds_alternative<PlatformError>(result)) << c.body;
         const PlatformError& error = std::get<PlatformError>(result);
         EXPECT_EQ(error.code, kTokenEndpointError) << c.body;
@@ -342,6 +350,165 @@ TEST_F(AuthorizationTest, ARefreshDroppedAtShutdownLetsGoOfEverythingItHeld) {
 
     authorization.reset();
     EXPECT_TRUE(watched.expired());
+}
+
+}  // namespace
+}  // namespace brisvane::oauth
+
+namespace brisvane::oauth {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// A refresh-token grant meets a fault once or more: after a 429, a 5xx or a
+// transport failure it is sent again, as an API request is, and renews the
+// token; a refusal is final; so are faults that outlast the retries.
+TEST_F(AuthorizationTest, ARefreshIsSentAgainAfterATransientFailureOnly) {
+    struct Case {
+        const char* name;
+        fake::Fault fault;
+        int times;
+        size_t grants;  // sent in all
+        bool renewed;
+    };
+    const Case cases[] = {
+        {"503", fake::Fault::httpStatus(503), 1, 2, true},
+        {"500 twice", fake::Fault::httpStatus(500), 2, 3, true},
+        {"429", fake::Fault::httpStatus(429), 1, 2, true},
+        {"cut-off answer", fake::Fault::cutOff(), 1, 2, true},
+        {"503 beyond the retries", fake::Fault::httpStatus(503), 9, 5, false},
+        {"400", fake::Fault::httpStatus(400), 1, 1, false},
+        {"401", fake::Fault::httpStatus(401), 1, 1, false},
+        {"403", fake::Fault::httpStatus(403), 1, 1, false},
+    };
+    for (const bool synchronous : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (synchronous ? ", synchronous" : ", on the loop"));
+            google_.clearRequests();
+            google_.clearFaults();
+            google_.injectFault("oauth2.token", c.fault, c.times);
+            const auto authorization = withToken(fromNow(seconds(-1)));
+            authorization->setRetryPolicy(kQuickRetries);
+            const auto before = authorization->accessToken();
+
+            std::optional<PlatformError> error;
+            if (synchronous) {
+                error = authorization->refreshSynchronously();
+            } else {
+                const auto token = bearer(*authorization);
+                ASSERT_TRUE(token);
+                if (auto* failure = std::get_if<PlatformError>(&*token)) error = *failure;
+            }
+            EXPECT_EQ(google_.requestCount("oauth2.token"), c.grants);
+            EXPECT_EQ(!error, c.renewed) << (error ? error->description : "");
+            EXPECT_EQ(authorization->accessToken() != before, c.renewed);
+            if (error && c.fault.kind == fake::Fault::Kind::Status) {
+                EXPECT_EQ(error->code, kTokenEndpointError);
+                EXPECT_EQ(error->details, "HTTP status " + std::to_string(c.fault.status));
+            }
+        }
+    }
+}
+
+// The wait a 429 or 503 asks for is kept, unless it ends past the caller's
+// deadline: then the refresh answers its error at once.
+TEST_F(AuthorizationTest, ARefreshWaitsAsAskedWithinTheCallersDeadline) {
+    struct Case {
+        const char* name;
+        int status;
+        milliseconds deadline;
+        size_t grants;
+    };
+    const Case cases[] = {
+        {"429, room for the wait", 429, milliseconds(5000), 2},
+        {"503, room for the wait", 503, milliseconds(5000), 2},
+        {"503, the wait would end past the deadline", 503, milliseconds(500), 1},
+    };
+    for (const bool synchronous : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (synchronous ? ", synchronous" : ", on the loop"));
+            google_.clearRequests();
+            google_.clearFaults();
+            google_.injectFault("oauth2.token",
+                                fake::Fault::httpStatus(c.status).withHeader("Retry-After", "1"));
+            const auto authorization = withToken(fromNow(seconds(-1)));
+            const auto start = steady_clock::now();
+            std::optional<PlatformError> error;
+            if (synchronous) {
+                error = authorization->refreshSynchronously(start + c.deadline);
+            } else {
+                std::optional<std::optional<PlatformError>> done;
+                authorization->refresh([&](std::optional<PlatformError> e) { done = e; },
+                                       start + c.deadline);
+                runloop::waitUntil([&] { return done.has_value(); }, 200, 0.05);
+                ASSERT_TRUE(done);
+                error = *done;
+            }
+            const auto took = steady_clock::now() - start;
+            EXPECT_EQ(google_.requestCount("oauth2.token"), c.grants);
+            if (c.grants == 2) {
+                EXPECT_EQ(error, std::nullopt);
+                EXPECT_GE(took, milliseconds(1000)) << "Retry-After: 1 was not kept";
+            } else {
+                ASSERT_TRUE(error);
+                EXPECT_EQ(error->details, "HTTP status 503");
+                EXPECT_LT(took, milliseconds(500)) << "waited although no retry could follow";
+            }
+        }
+    }
+}
+
+// A request's authorizer is given the request's deadline: a refresh that
+// could only be tried again after the request's wait fails the request with
+// its error at once, instead of running the wait out.
+TEST_F(AuthorizationTest, ARefreshForARequestEndsWithinTheRequestsWait) {
+    google_.injectFault("oauth2.token",
+                        fake::Fault::httpStatus(503).withHeader("Retry-After", "5"));
+    rest::Service gmail(http::googleEndpointsFor(google_.root()).gmail);
+    gmail.setAuthorizer(withToken(fromNow(seconds(-1))));
+    rest::Query labels("GET", "gmail/v1/users/{userId}/labels");
+    labels.setPathParameter("userId", "me");
+    const auto start = steady_clock::now();
+    const auto outcome = gmail.awaitJson(labels, 4);  // 2 s
+    ASSERT_TRUE(outcome.isFailed());
+    EXPECT_EQ(outcome.error()->code, kTokenEndpointError);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(1000));
+    EXPECT_EQ(google_.requestCount("oauth2.token"), 1u);
+    EXPECT_EQ(google_.requestCount("gmail.users.labels.list"), 0u);
+}
+
+// A code is good for one exchange: it is never sent again, whatever the
+// failure, and goes out on a connection of its own, so no layer below can
+// repeat it either. Refresh grants may share a kept-alive connection.
+TEST_F(AuthorizationTest, TheCodeExchangeIsSentOnceOnAConnectionOfItsOwn) {
+    google_.injectFault("oauth2.token", fake::Fault::httpStatus(503));
+    std::optional<TokenResult> result;
+    exchangeCode(client_, "4/code", "verifier", [&](TokenResult r) { result = std::move(r); });
+    runloop::waitUntil([&] { return result.has_value(); }, 200, 0.05);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(std::holds_alternative<PlatformError>(*result));
+    EXPECT_EQ(std::get<PlatformError>(*result).details, "HTTP status 503");
+    EXPECT_EQ(google_.requestCount("oauth2.token"), 1u);
+
+    const auto connectionsFor = [](auto send) {
+        testing::LoopbackServer server({testing::reply(200, R"({"access_token":"a"})")});
+        const ClientSettings client{server.root() + "/token", "id", "secret", ""};
+        for (int i = 0; i < 2; ++i) {
+            std::optional<TokenResult> answer;
+            send(client, [&](TokenResult r) { answer = std::move(r); });
+            runloop::waitUntil([&] { return answer.has_value(); }, 200, 0.05);
+        }
+        return server.connections().size();
+    };
+    EXPECT_EQ(connectionsFor([](const ClientSettings& client, TokenCompletion done) {
+                  exchangeCode(client, "4/code", "verifier", std::move(done));
+              }),
+              2u);
+    EXPECT_EQ(connectionsFor([](const ClientSettings& client, TokenCompletion done) {
+                  refreshTokens(client, "r", std::move(done));
+              }),
+              1u);
 }
 
 }  // namespace

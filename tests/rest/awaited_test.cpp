@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/rest/gmail.h"
+#include "platform/rest/service_error.h"
 #include "platform/runloop/wait.h"
 #include "tests/rest/rest_fixture.h"
 
@@ -40,8 +41,12 @@ TEST(AwaitedQueryTest, ResultErrorAndTimeOutAreToldApart) {
             ASSERT_TRUE(outcome.isAnswered());
             EXPECT_EQ(outcome.result()->name(), "Work");
         } else if (c.name == "an empty answer") {
-            EXPECT_TRUE(outcome.isAnswered());
-            EXPECT_FALSE(outcome.result());
+            // An answer without a result; read as the label the method answers, unreadable.
+            const auto untyped = at.service->awaitJson(rest::gmail::labelsGet("me", "L1"));
+            EXPECT_TRUE(untyped.isAnswered());
+            EXPECT_FALSE(untyped.result());
+            ASSERT_TRUE(outcome.isFailed());
+            EXPECT_EQ(outcome.error()->code, rest::kCannotParseResponse);
         } else if (c.name == "an error") {
             ASSERT_TRUE(outcome.isFailed());
             EXPECT_EQ(outcome.error()->description, "Requested entity was not found.");

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "platform/text/base64.h"
 #include "testing/fake_google/demo_people.h"
@@ -59,8 +60,10 @@ const char* const kWrongTypes =
 
 std::vector<FaultCase> faultCases(std::chrono::milliseconds wait) {
     return {
-        {"401 once", fake::Fault::httpStatus(401), 1},
-        {"401 always", fake::Fault::httpStatus(401), 6},
+        // A refused token: Google did nothing, and the server edition sends
+        // the request once more with a renewed token.
+        {"401 once", fake::Fault::httpStatus(401), 1, false, true},
+        {"401 always", fake::Fault::httpStatus(401), 6, false, true},
         {"429 with Retry-After", fake::Fault::httpStatus(429).withHeader("Retry-After", "1"), 1,
          false, true},
         {"500", fake::Fault::httpStatus(500), 1},
@@ -98,6 +101,7 @@ public:
     }
 
     std::string firstLabel() { return google_.gmail().labels().front().id; }
+    void expireAccessTokens() { google_.oauth().expireAccessTokens(); }
 
     std::string mailId_, attachedId_, primary_, eventId_, taskList_, taskId_;
     std::string savedPath() const { return folder_ + "/saved.pdf"; }
@@ -195,7 +199,8 @@ std::vector<Flow> flows() {
              return a == "0" && readWholeText(t.savedPath()).rfind("%PDF-1.4", 0) == 0;
          },
          kError},
-        {"token refresh", "oauth2.token", true, none,
+        // Expired, so that the server edition too must refresh before it lists.
+        {"token refresh", "oauth2.token", true, [](T& t) { t.expireAccessTokens(); },
          [](T& t) {
              return t.run({"ZORV_GetFirstFolder", "mail"});
          },
@@ -268,16 +273,27 @@ void PrintTo(const Flow& flow, std::ostream* out) {
     *out << flow.name;
 }
 
-class FaultMatrix : public FaultMatrixTest, public ::testing::WithParamInterface<Flow> {
+// Every flow in both editions: the server edition sends its requests its own way.
+using MatrixCell = std::tuple<Flow, const EditionCase*>;
+
+class FaultMatrix : public FaultMatrixTest, public ::testing::WithParamInterface<MatrixCell> {
 protected:
-    // The answer is a success only after a retry; a failure carries an error
-    // record; an answer later than the wait gives the flow's time-out result.
+    const EditionCase& edition() const override { return *std::get<1>(GetParam()); }
+
+    // The answer is a success only after a retry or a late answer; a failure
+    // carries an error record; an answer later than the wait gives the flow's
+    // time-out result.
     void expectNoFailureAsSuccess(const Flow& flow, const FaultCase& fc, const std::string& answer,
                                   size_t sent) {
         const std::string code = errorCode();
         if (flow.succeeded(*this, answer)) {
             EXPECT_EQ(code, "0") << errorText();
-            EXPECT_GE(sent, 2u) << "answered as a success without the retry that could make it one";
+            // A late answer is still the service's answer: the server edition's
+            // synchronous token refresh waits for it.
+            if (!fc.late) {
+                EXPECT_GE(sent, 2u)
+                    << "answered as a success without the retry that could make it one";
+            }
         } else if (fc.late && answer == flow.timedOut && code == "0") {
             SUCCEED();
         } else {
@@ -288,7 +304,7 @@ protected:
 };
 
 TEST_P(FaultMatrix, NoCrashNoHangNothingTwiceNoFailureAsSuccess) {
-    const Flow& flow = GetParam();
+    const Flow& flow = std::get<0>(GetParam());
     const auto wait = requestWait(flow.slices);
     for (const FaultCase& fc : faultCases(wait)) {
         SCOPED_TRACE(fc.name);
@@ -318,9 +334,12 @@ TEST_P(FaultMatrix, NoCrashNoHangNothingTwiceNoFailureAsSuccess) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flows, FaultMatrix, ::testing::ValuesIn(flows()),
-                         [](const ::testing::TestParamInfo<Flow>& info) {
-                             std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Flows, FaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(flows()),
+                                            ::testing::Values(&kDesktop, &kServer)),
+                         [](const ::testing::TestParamInfo<MatrixCell>& info) {
+                             std::string name = std::get<0>(info.param).name;
+                             name += std::string("_") + std::get<1>(info.param)->name;
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              }

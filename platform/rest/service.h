@@ -1,9 +1,9 @@
 // A REST service object: one per Google API (root URL and service path, the
-// authorizer, and the paging and retry settings), and the two ways the
-// desktop edition runs a query on it: started, with a completion, or awaited
-// on the current run loop. Both follow every result page of a list query and
-// retry by themselves when the settings say so. (The server edition's one
-// synchronous exchange is in synchronous.h.)
+// authorizer, and the paging and retry settings), and the two ways a query
+// runs on it: started, with a completion, or awaited on the current run loop
+// (both editions await; the server edition gives each query its own bearer
+// token). Both follow every result page of a list query and retry by
+// themselves when the settings say so.
 #pragma once
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "common/answers.h"
 #include "platform/dates/date_format.h"
 #include "platform/dates/rfc3339.h"
+#include "platform/rest/service_error.h"
 #include "platform/text/objc.h"
 #include "services/tasks/task_requests.h"
 
@@ -198,11 +199,14 @@ std::optional<std::string> BVTask::saveRecord(const Task& task,
     const auto outcome =
         isNew ? runQuery(rest::tasks::tasksInsert(listId, record))
               : runQuery(rest::tasks::tasksUpdate(listId, task.identifier().value_or(""), record));
-    if (outcome.isFailed()) return answers::error();
-    if (!outcome.result()) {
+    // An answer that holds no task (empty, or not a task) is no save.
+    const bool noTask = outcome.isFailed() ? outcome.error()->code == rest::kCannotParseResponse
+                                           : !outcome.result();
+    if (noTask) {
         lastError()->setErrorWithText(kEmptySavedTask, kTaskErrorCode, "");
         return answers::error();
     }
+    if (outcome.isFailed()) return answers::error();
     currentTask_ = outcome.result();
     return currentTask_->identifier().value_or("");
 }

@@ -180,14 +180,16 @@ TEST_F(TaskRecordTest, ClearingTheCompletionTimeLeavesTheStatusAsItWas) {
 }
 
 TEST_F(TaskRecordTest, AnAnswerWithoutATaskIsNotASave) {
-    google_.injectFault("tasks.tasks.insert", fake::Fault::emptyBody());
-    tasks_->setCurrentTask(std::nullopt);
+    for (const fake::Fault& fault : {fake::Fault::emptyBody(), fake::Fault::body(R"({"id":5})")}) {
+        google_.injectFault("tasks.tasks.insert", fault);
+        tasks_->setCurrentTask(std::nullopt);
 
-    EXPECT_EQ(tasks_->saveRecord(Task(), errandsList(), std::nullopt, true), "!!ERROR!!");
+        EXPECT_EQ(tasks_->saveRecord(Task(), errandsList(), std::nullopt, true), "!!ERROR!!");
 
-    // Nothing where the insert answers the task: an answer that cannot be read.
-    expectError(error(), "The service's answer could not be read as JSON.", -1017);
-    EXPECT_EQ(tasks_->m_currentTask(), std::nullopt);
+        expectError(error(), "Error saving the task: resulting task is empty or not populated.",
+                    -400);
+        EXPECT_EQ(tasks_->m_currentTask(), std::nullopt);
+    }
 }
 
 }  // namespace

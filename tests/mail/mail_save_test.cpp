@@ -1,5 +1,6 @@
 // Saving messages: a new one is sent or stored as a draft, an opened one has
 // its label changes written back and is never sent again.
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "tests/mail/mail_message_fixture.h"
@@ -244,9 +245,26 @@ std::string largeMail(size_t size) {
     return text;
 }
 
+// Moving megabytes takes longer than the suite's shortened wait allows on a
+// busy machine (or under the sanitizers): these run in a registration of their
+// own with the full wait.
+class LargeMailSaveTest : public MailSaveTest {
+protected:
+    void SetUp() override {
+        const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
+        if (scale && std::strtod(scale, nullptr) < 1.0) {
+            GTEST_SKIP() << "runs in the full_wait registration";
+        }
+        MailSaveTest::SetUp();
+    }
+    void TearDown() override {
+        if (!IsSkipped()) MailSaveTest::TearDown();
+    }
+};
+
 // Past 4 MiB of JSON Gmail wants the message as an upload: the message itself
 // for a send, the DRAFT label as metadata beside it for a draft.
-TEST_F(MailSaveTest, ALargeNewMessageGoesThroughTheUploadEndpoint) {
+TEST_F(LargeMailSaveTest, ALargeNewMessageGoesThroughTheUploadEndpoint) {
     const std::string raw = largeMail(3 * 1024 * 1024 + 100);
     struct Case {
         std::optional<std::string> optParams;

@@ -35,6 +35,7 @@ std::optional<size_t> demoTokenRequests() {
 struct ExampleRun {
     std::vector<RecordedRequest> api;     // the API requests, not the OAuth endpoints'
     std::set<std::string> expiredTokens;  // the tokens of those the emulator refuses now
+    std::string output;                   // what fmhost printed, a result a line
 };
 
 // The example run through the server bundle against a fresh demo emulator.
@@ -55,6 +56,7 @@ ExampleRun runExample(std::optional<size_t> tokenRequests) {
     EXPECT_EQ(run.err, "");
     google.stop();
     ExampleRun result;
+    result.output = run.out;
     for (const RecordedRequest& request : google.requests()) {
         if (request.methodId.starts_with("oauth2.")) continue;
         result.api.push_back(request);
@@ -91,6 +93,13 @@ TEST(ServerExample, TheDemoTokenExpiresInTheMiddleOfTheInboxWalk) {
         EXPECT_EQ(expiring.api[i].methodId, plain[i].methodId) << "request " << i + 1;
         EXPECT_EQ(expiring.api[i].bearerToken(), token) << "request " << i + 1;
     }
+    // The refused read is sent once more with a new token, and the script goes
+    // on as if nothing had happened.
+    ASSERT_GT(expiring.api.size(), *served + 1);
+    EXPECT_EQ(expiring.api[*served + 1].methodId, kMessageRead);
+    EXPECT_NE(expiring.api[*served + 1].bearerToken(), token);
+    EXPECT_EQ(expiring.api.size(), plain.size() + 1);
+    EXPECT_EQ(expiring.output.find("!!ERROR!!"), std::string::npos) << expiring.output;
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ bool readInstant(const ServiceRequest& request, const char* name, std::optional<
     return out.has_value();
 }
 
+// timeMin or timeMax: Google ignores the milliseconds of either.
+bool readRangeBound(const ServiceRequest& request, const char* name, std::optional<int64_t>& out) {
+    if (!readInstant(request, name, out)) return false;
+    if (out) *out -= (*out % 1000 + 1000) % 1000;
+    return true;
+}
+
 std::vector<std::pair<std::string, std::string>> propertyConstraints(const ServiceRequest& request,
                                                                      const char* name) {
     std::vector<std::pair<std::string, std::string>> constraints;
@@ -90,8 +97,8 @@ std::optional<int64_t> recurrenceUntil(const Json& event) {
 
 std::variant<EventQuery, ServiceResponse> EventQuery::parse(const ServiceRequest& request) {
     EventQuery query;
-    if (!readInstant(request, "timeMin", query.timeMin) ||
-        !readInstant(request, "timeMax", query.timeMax) ||
+    if (!readRangeBound(request, "timeMin", query.timeMin) ||
+        !readRangeBound(request, "timeMax", query.timeMax) ||
         !readInstant(request, "updatedMin", query.updatedMin)) {
         return badRequest();
     }

@@ -4,13 +4,12 @@
 #include <optional>
 
 #include "testing/fake_google/calendar_time.h"
+#include "testing/fake_google/time_text.h"
 
 namespace brisvane::fake {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr int64_t kMillisPerDay = 86400000;
 
 CalendarRefusal badRequest(const std::string& message, const char* reason) {
     return CalendarRefusal{400, message, reason};
@@ -42,9 +41,9 @@ std::variant<int64_t, CalendarRefusal> instantOf(const nlohmann::ordered_json& b
     if (zoned && !isKnownTimeZone(zone))
         return badRequest("Invalid time zone definition for " + name + " time.", "invalid");
     if (hasText(time, "date")) {
-        const std::optional<int64_t> days = parseDateDays(time["date"].get<std::string>());
-        if (!days) return badRequest("Invalid " + name + " time.", "invalid");
-        return zonedToUtcMillis(*days * kMillisPerDay, zone);
+        const std::optional<int64_t> day = dayStartMillis(time["date"].get<std::string>());
+        if (!day) return badRequest("Invalid " + name + " time.", "invalid");
+        return zonedToUtcMillis(*day, zone);
     }
     const std::optional<WallTime> wall = parseDateTime(time["dateTime"].get<std::string>());
     if (!wall) return badRequest("Invalid " + name + " time.", "invalid");

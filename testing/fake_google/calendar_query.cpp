@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "testing/fake_google/calendar_time.h"
 #include "testing/fake_google/mail_text.h"
+#include "testing/fake_google/time_text.h"
 
 namespace brisvane::fake {
 namespace {
@@ -19,8 +19,15 @@ ServiceResponse badRequest() {
 bool readInstant(const ServiceRequest& request, const char* name, std::optional<int64_t>& out) {
     const std::optional<std::string> text = request.queryValue(name);
     if (!text) return true;
-    out = parseInstantMillis(*text);
+    out = parseRfc3339Millis(*text);
     return out.has_value();
+}
+
+// timeMin or timeMax: Google ignores the milliseconds of either.
+bool readRangeBound(const ServiceRequest& request, const char* name, std::optional<int64_t>& out) {
+    if (!readInstant(request, name, out)) return false;
+    if (out) *out -= (*out % 1000 + 1000) % 1000;
+    return true;
 }
 
 std::vector<std::pair<std::string, std::string>> propertyConstraints(const ServiceRequest& request,
@@ -79,9 +86,9 @@ std::optional<int64_t> recurrenceUntil(const Json& event) {
         const size_t at = text.find("UNTIL=");
         if (!text.starts_with("RRULE:") || at == std::string::npos) continue;
         const std::string until = text.substr(at + 6, 8);
-        const auto days =
-            parseDateDays(until.substr(0, 4) + "-" + until.substr(4, 2) + "-" + until.substr(6, 2));
-        if (days) return (*days + 1) * 86400000LL;
+        const auto day = dayStartMillis(until.substr(0, 4) + "-" + until.substr(4, 2) + "-" +
+                                        until.substr(6, 2));
+        if (day) return *day + 86400000LL;
     }
     return std::nullopt;
 }
@@ -90,8 +97,8 @@ std::optional<int64_t> recurrenceUntil(const Json& event) {
 
 std::variant<EventQuery, ServiceResponse> EventQuery::parse(const ServiceRequest& request) {
     EventQuery query;
-    if (!readInstant(request, "timeMin", query.timeMin) ||
-        !readInstant(request, "timeMax", query.timeMax) ||
+    if (!readRangeBound(request, "timeMin", query.timeMin) ||
+        !readRangeBound(request, "timeMax", query.timeMax) ||
         !readInstant(request, "updatedMin", query.updatedMin)) {
         return badRequest();
     }

@@ -7,6 +7,7 @@
 #include "testing/fake_google/calendar_query.h"
 #include "testing/fake_google/calendar_time.h"
 #include "testing/fake_google/field_selection.h"
+#include "testing/fake_google/time_text.h"
 
 namespace brisvane::fake {
 namespace {
@@ -119,7 +120,7 @@ Json eventsListHead(const StoredCalendar& calendar, const std::vector<StoredEven
     answer["etag"] = calendar.etag;
     answer["summary"] = calendar.summary;
     if (!calendar.description.empty()) answer["description"] = calendar.description;
-    answer["updated"] = formatUtcMillis(events.empty() ? now : updated);
+    answer["updated"] = formatRfc3339Millis(events.empty() ? now : updated);
     answer["timeZone"] = zone;
     answer["accessRole"] = "owner";
     if (calendar.primary)

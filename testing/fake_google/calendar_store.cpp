@@ -7,6 +7,7 @@
 #include "testing/fake_google/calendar_event.h"
 #include "testing/fake_google/calendar_time.h"
 #include "testing/fake_google/mime_codec.h"
+#include "testing/fake_google/time_text.h"
 
 namespace brisvane::fake {
 namespace {
@@ -238,8 +239,8 @@ CalendarStore::Written<StoredEvent> CalendarStore::buildEvent(const StoredCalend
     EventIdentity identity{
         id,
         newEtag(),
-        previous ? previous->resource.at("created").get<std::string>() : formatUtcMillis(now),
-        formatUtcMillis(now),
+        previous ? previous->resource.at("created").get<std::string>() : formatRfc3339Millis(now),
+        formatRfc3339Millis(now),
         previous ? previous->resource.at("sequence").get<int64_t>() : 0,
         htmlLinkOf(id, calendar.id),
         self,
@@ -311,7 +312,7 @@ std::optional<CalendarRefusal> CalendarStore::deleteEvent(std::string_view calen
     event->updatedMillis = nowMillis();
     event->resource["status"] = "cancelled";
     event->resource["etag"] = newEtag();
-    event->resource["updated"] = formatUtcMillis(event->updatedMillis);
+    event->resource["updated"] = formatRfc3339Millis(event->updatedMillis);
     return std::nullopt;
 }
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <stdexcept>
 
 #include "testing/fake_google/mime_codec.h"
 #include "testing/fake_google/people_json.h"
+#include "testing/fake_google/time_text.h"
 
 namespace brisvane::fake {
 namespace {
@@ -51,16 +51,8 @@ bool isMember(const StoredGroup& group, std::string_view personId) {
 
 std::string rfc3339Now() {
     const auto now = std::chrono::system_clock::now();
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<long long>(micros % 1000000));
-    return text;
+    return formatRfc3339Micros(
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count());
 }
 
 AddressBook::AddressBook(std::recursive_mutex& mutex) : mutex_(mutex) {

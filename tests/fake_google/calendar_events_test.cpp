@@ -301,7 +301,8 @@ TEST_F(CalendarEventsTest, TimeRangeKeepsEventsThatOverlapIt) {
     const Case cases[] = {
         {"timeMin=2025-01-08T09:00:00Z", {"afternoon01", "alldate01"}},  // ending at timeMin is out
         {"timeMin=2025-01-08T08:59:00Z", {"morning01", "afternoon01", "alldate01"}},
-        {"timeMax=2025-01-08T15:00:00Z", {"morning01"}},  // starting at timeMax is out
+        {"timeMax=2025-01-08T15:00:00Z", {"morning01"}},      // starting at timeMax is out
+        {"timeMax=2025-01-08T15:00:00.500Z", {"morning01"}},  // its milliseconds are ignored
         {"timeMin=2025-01-08T08:30:00Z&timeMax=2025-01-08T08:45:00Z", {"morning01"}},
         {"timeMin=2025-01-08T10:00:00%2B01:00&timeMax=2025-01-08T16:30:00%2B01:00",
          {"afternoon01"}},

@@ -86,6 +86,7 @@ std::optional<int64_t> recurrenceUntil(const Json& event) {
         const size_t at = text.find("UNTIL=");
         if (!text.starts_with("RRULE:") || at == std::string::npos) continue;
         const std::string until = text.substr(at + 6, 8);
+        if (until.size() < 8) continue;  // no date to read: the rule has no end
         const auto day = dayStartMillis(until.substr(0, 4) + "-" + until.substr(4, 2) + "-" +
                                         until.substr(6, 2));
         if (day) return *day + 86400000LL;

@@ -1,15 +1,12 @@
 // Send a mail, create an appointment, a contact or a task in one call: one
 // object built from plain texts and sent as one request through the sign-in
 // object's service objects, the cursor left as it was.
-#include <nlohmann/json.hpp>
-
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
-#include "platform/dates/input_date.h"
-#include "platform/dates/rfc3339.h"
 #include "platform/syslog/syslog.h"
 #include "platform/text/base64.h"
 #include "platform/text/objc.h"
+#include "services/calendar/event_dates.h"
 #include "services/tasks/task_requests.h"
 
 namespace brisvane {
@@ -83,21 +80,44 @@ std::string lastPathComponent(const std::string& path) {
 }
 
 // A typed start or end: a date-time holding only `dateTime`, or holding
-// nothing when no input pattern reads the text.
-rest::Json eventDateTime(const std::string& typed) {
-    rest::Json dateTime = rest::Json::object();
-    if (const auto date = dates::parseInputDate(typed)) {
-        dateTime["dateTime"] = dates::formatRfc3339(date->instant);
-    }
-    return dateTime;
+// nothing when no input pattern reads the text (the service then refuses it).
+rest::calendar::EventDateTime eventDateTime(const std::string& typed) {
+    const auto dateTime = calendar::dateTimeValue(typed);
+    return dateTime ? rest::calendar::EventDateTime::ofDateTime(*dateTime)
+                    : rest::calendar::EventDateTime();
 }
 
-// A one-entry list of {key: value, type: "work"}.
-rest::Json workEntry(std::string_view key, const std::string& value) {
-    rest::Json entry = rest::Json::object();
-    entry[std::string(key)] = value;
-    entry["type"] = kWorkType;
-    return rest::Json::array({entry});
+// A popup some minutes before the start, in place of the calendar's defaults.
+rest::calendar::EventReminders popupReminder() {
+    rest::calendar::EventReminder popup;
+    popup.setMethod("popup");
+    popup.setMinutes(kReminderMinutes);
+    rest::calendar::EventReminders reminders;
+    reminders.setUseDefault(false);
+    reminders.setOverrides({popup});
+    return reminders;
+}
+
+// A one-entry list of a work value (an e-mail address, a phone number, a URL).
+std::vector<rest::people::TypedValue> workValue(const std::string& value) {
+    rest::people::TypedValue entry;
+    entry.setValue(value);
+    entry.setType(std::string(kWorkType));
+    return {entry};
+}
+
+std::vector<rest::people::Organization> workOrganization(const std::string& name) {
+    rest::people::Organization organization;
+    organization.setName(name);
+    organization.setType(std::string(kWorkType));
+    return {organization};
+}
+
+std::vector<rest::people::Address> workAddress(const std::string& block) {
+    rest::people::Address address;
+    address.setFormattedValue(block);
+    address.setType(std::string(kWorkType));
+    return {address};
 }
 
 std::shared_ptr<QRVMailMsg> mailOf(const Text& to, const Text& cc, const Text& bcc,
@@ -122,36 +142,29 @@ std::shared_ptr<QRVMailMsg> mailOf(const Text& to, const Text& cc, const Text& b
 rest::calendar::Event eventOf(const Text& start, const Text& end, const Text& summary,
                               const Text& description, const Text& location, bool setReminder) {
     rest::calendar::Event event;
-    if (start) event.setValue("start", eventDateTime(*start));
-    if (end) event.setValue("end", eventDateTime(*end));
-    if (isGiven(summary)) event.setValue("summary", *summary);
-    if (isGiven(description)) event.setValue("description", *description);
-    if (isGiven(location)) event.setValue("location", *location);
-    if (setReminder) {
-        event.setValue(
-            "reminders",
-            {{"useDefault", false},
-             {"overrides",
-              rest::Json::array({{{"method", "popup"}, {"minutes", kReminderMinutes}}})}});
-    }
+    if (start) event.setStart(eventDateTime(*start));
+    if (end) event.setEnd(eventDateTime(*end));
+    if (isGiven(summary)) event.setSummary(*summary);
+    if (isGiven(description)) event.setDescription(*description);
+    if (isGiven(location)) event.setLocation(*location);
+    if (setReminder) event.setReminders(popupReminder());
     return event;
 }
 
 rest::people::Person personOf(const Text& firstName, const Text& lastName, const Text& company,
                               const Text& email, const Text& phone, const Text& website,
                               const Text& addressBlock) {
+    namespace fields = rest::people::fields;
     rest::people::Person person;
-    rest::Json name = rest::Json::object();
-    if (firstName) name["givenName"] = *firstName;
-    if (lastName && !lastName->empty()) name["familyName"] = *lastName;
-    person.setValue("names", rest::Json::array({name}));
-    if (isGiven(company)) person.setValue("organizations", workEntry("name", *company));
-    if (isGiven(email)) person.setValue("emailAddresses", workEntry("value", *email));
-    if (isGiven(phone)) person.setValue("phoneNumbers", workEntry("value", *phone));
-    if (isGiven(website)) person.setValue("urls", workEntry("value", *website));
-    if (isGiven(addressBlock)) {
-        person.setValue("addresses", workEntry("formattedValue", *addressBlock));
-    }
+    rest::people::Name name;
+    if (firstName) name.setGivenName(*firstName);
+    if (isGiven(lastName)) name.setFamilyName(*lastName);
+    person.setList(fields::kNames, std::vector{name});
+    if (isGiven(company)) person.setList(fields::kOrganizations, workOrganization(*company));
+    if (isGiven(email)) person.setList(fields::kEmailAddresses, workValue(*email));
+    if (isGiven(phone)) person.setList(fields::kPhoneNumbers, workValue(*phone));
+    if (isGiven(website)) person.setList(fields::kUrls, workValue(*website));
+    if (isGiven(addressBlock)) person.setList(fields::kAddresses, workAddress(*addressBlock));
     return person;
 }
 

@@ -123,6 +123,12 @@ void ExtendedProperties::setEntry(const std::string& map, const std::string& key
     properties[map][key] = std::move(value);
 }
 
+void EventReminders::setOverrides(const std::vector<EventReminder>& overrides) {
+    Json array = Json::array();
+    for (const EventReminder& reminder : overrides) array.push_back(reminder.json());
+    setValue("overrides", std::move(array));
+}
+
 JsonObject Event::ensureObject(const std::string& key) {
     if (!objectValue<JsonObject>(key)) setValue(key, Json::object());
     return *objectValue<JsonObject>(key);

@@ -75,13 +75,36 @@ public:
     void setEntry(const std::string& map, const std::string& key, std::string value);
 };
 
+// One reminder of an event: how it reminds ("popup", "email") and how many
+// minutes before the start.
+class EventReminder : public JsonObject {
+public:
+    using JsonObject::JsonObject;
+    void setMethod(std::string method) { setValue("method", std::move(method)); }
+    void setMinutes(int64_t minutes) { setValue("minutes", minutes); }
+};
+
+// An event's reminders: the calendar's default ones, or the overrides.
+class EventReminders : public JsonObject {
+public:
+    using JsonObject::JsonObject;
+    void setUseDefault(bool on) { setValue("useDefault", on); }
+    void setOverrides(const std::vector<EventReminder>& overrides);
+};
+
 class Event : public JsonObject {
 public:
     using JsonObject::JsonObject;
     static const AnswerShape kShape;
     std::optional<std::string> summary() const { return stringValue("summary"); }
+    void setSummary(std::string summary) { setValue("summary", std::move(summary)); }
+    void setDescription(std::string text) { setValue("description", std::move(text)); }
+    void setLocation(std::string location) { setValue("location", std::move(location)); }
     std::optional<EventDateTime> start() const { return objectValue<EventDateTime>("start"); }
+    void setStart(const EventDateTime& start) { setValue("start", start.json()); }
     std::optional<EventDateTime> end() const { return objectValue<EventDateTime>("end"); }
+    void setEnd(const EventDateTime& end) { setValue("end", end.json()); }
+    void setReminders(const EventReminders& reminders) { setValue("reminders", reminders.json()); }
     std::optional<EventDateTime> originalStartTime() const {
         return objectValue<EventDateTime>("originalStartTime");
     }

@@ -124,7 +124,9 @@ public:
         return stringValue("displayNameLastFirst");
     }
     std::optional<std::string> familyName() const { return stringValue("familyName"); }
+    void setFamilyName(std::string name) { setValue("familyName", std::move(name)); }
     std::optional<std::string> givenName() const { return stringValue("givenName"); }
+    void setGivenName(std::string name) { setValue("givenName", std::move(name)); }
     std::optional<std::string> honorificPrefix() const { return stringValue("honorificPrefix"); }
     std::optional<std::string> honorificSuffix() const { return stringValue("honorificSuffix"); }
     std::optional<std::string> middleName() const { return stringValue("middleName"); }
@@ -157,6 +159,7 @@ public:
     std::optional<std::string> jobDescription() const { return stringValue("jobDescription"); }
     std::optional<std::string> location() const { return stringValue("location"); }
     std::optional<std::string> name() const { return stringValue("name"); }
+    void setName(std::string name) { setValue("name", std::move(name)); }
     std::optional<Date> startDate() const { return objectValue<Date>("startDate"); }
     std::optional<std::string> symbol() const { return stringValue("symbol"); }
     std::optional<std::string> title() const { return stringValue("title"); }

@@ -239,6 +239,63 @@ TEST_F(OneCallTaskDueTest, TheDueDateIsTheDateTyped) {
     }
 }
 
+// What each create puts on the wire, whole: the body's text as sent, its
+// members in order, and every query parameter.
+TEST_F(OneCallFunctionTest, EachCreateSendsItsWholeBody) {
+    struct Case {
+        const char* name;
+        const char* function;
+        std::vector<std::string> args;
+        const char* methodId;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"an appointment with every text and a reminder",
+         "ZORV_CreateAppointment",
+         {"03/05/2024 10:00 AM", "03/05/2024 11:30 AM", "Review", "Quarterly \"Q1\"", "Room 4",
+          "1"},
+         kEventInsert,
+         R"({"start":{"dateTime":"2024-03-05T10:00:00Z"},)"
+         R"("end":{"dateTime":"2024-03-05T11:30:00Z"},"summary":"Review",)"
+         R"("description":"Quarterly \"Q1\"","location":"Room 4",)"
+         R"("reminders":{"useDefault":false,"overrides":[{"method":"popup","minutes":15}]}})"},
+        {"an appointment with empty texts",
+         "ZORV_CreateAppointment",
+         {"03/05/2024 10:00 AM", "03/05/2024 11:30 AM", "", "", "", "0"},
+         kEventInsert,
+         R"({"start":{"dateTime":"2024-03-05T10:00:00Z"},)"
+         R"("end":{"dateTime":"2024-03-05T11:30:00Z"}})"},
+        {"a contact with a family name and an address",
+         "ZORV_CreateContact",
+         {"Ann", "Smith", "", "", "ann@acme.example", "", "1 Main St\nSpringfield"},
+         kCreatePerson,
+         R"({"names":[{"givenName":"Ann","familyName":"Smith"}],)"
+         R"("emailAddresses":[{"value":"ann@acme.example","type":"work"}],)"
+         R"("addresses":[{"formattedValue":"1 Main St\nSpringfield","type":"work"}]})"},
+        {"a task with its texts",
+         "ZORV_CreateTask",
+         {"03/05/2024", "Pay rent", "By the 5th"},
+         kTaskInsert,
+         R"({"due":"2024-03-05T00:00:00.000Z","title":"Pay rent","notes":"By the 5th",)"
+         R"("status":"needsAction"})"},
+        {"a task with empty texts",
+         "ZORV_CreateTask",
+         {"03/05/2024", "", ""},
+         kTaskInsert,
+         R"({"due":"2024-03-05T00:00:00.000Z","status":"needsAction"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        google_.clearRequests();
+        ASSERT_NE(callWith(c.function, c.args), "!!ERROR!!") << errorText();
+        const auto sent = google_.requests(c.methodId);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "POST");
+        EXPECT_EQ(sent[0].body, c.body);
+        EXPECT_EQ(sent[0].query, fake::NameValueList{});
+    }
+}
+
 struct OneCall {
     const char* function;
     std::vector<std::string> args;

@@ -249,8 +249,13 @@ bool BVFuncs::sendMail(const Text& to, const Text& cc, const Text& bcc, const Te
         syslogLine(std::string_view(mail->raw()).substr(0, systemlog::kMaxLineBytes));
         rest::gmail::Message message;
         message.setRaw(text::webSafeBase64Encode(mail->raw()));
-        const auto outcome =
-            sendOneCall(*authHandler_->gmailService(), rest::gmail::messagesSend("me", message));
+        // A large mail goes through the upload endpoint, as from the cursor.
+        const auto query = mail::newMessageRequest("me", message, false);
+        if (!query) {
+            setError(mail::kTooLargeMessage, mail::kTooLargeCode, label::kSendMail);
+            return false;
+        }
+        const auto outcome = sendOneCall(*authHandler_->gmailService(), *query);
         if (outcome.isFailed()) {
             syslogLine("ERROR - " + lastError_->Message());
         } else if (outcome.isTimedOut()) {

@@ -19,11 +19,6 @@ using rest::gmail::ModifyMessageRequest;
 constexpr std::string_view kDontSend = "dontsend";
 constexpr char kDraftLabel[] = "DRAFT";
 constexpr char kSentLabel[] = "SENT";
-// Gmail refuses a JSON body past a few megabytes; a raw text whose Base64
-// passes this goes through the media upload instead.
-constexpr size_t kMaxRawInJson = 4 * 1024 * 1024;
-constexpr char kTooLargeMessage[] = "The message is too large for Gmail.";
-constexpr int32_t kTooLargeCode = -4;
 constexpr char kSaveRecordLabel[] = "SaveRecord";
 
 bool keepsAsDraft(const std::optional<std::string>& optParams) {
@@ -47,13 +42,6 @@ std::vector<std::string> labelsMissingFrom(const std::vector<std::string>& from,
     return missing;
 }
 
-// The message's text for an upload: its raw member decoded.
-std::string rfc822Of(const Message& message) {
-    std::optional<std::string> bytes = text::webSafeBase64Decode(message.raw().value_or(""));
-    if (!bytes) throw std::invalid_argument("The raw text of the message is not Base64.");
-    return std::move(*bytes);
-}
-
 // Gmail answers a modify with the message's id, thread and labels only. The
 // opened message stays the current one, with the labels Gmail now holds, so its headers and bodies
 // still read after the save.
@@ -69,28 +57,16 @@ Message withLabelsOf(const Message& opened, const Message& modified) {
 
 }  // namespace
 
-// A new message goes out with send, or is stored under the DRAFT label alone;
-// in a JSON body while it is small, through the upload endpoint when not.
+// A new message goes out with send, or is stored under the DRAFT label alone.
 // None, with the error set, when it is over what Gmail takes.
 std::optional<rest::TypedQuery<BVMail::Message>> BVMail::newMessageQuery(const Message& message,
                                                                          bool asDraft) {
-    if (message.raw().value_or("").size() <= kMaxRawInJson) {
-        if (!asDraft) return rest::gmail::messagesSend(userID(), message);
-        Message withLabel = message.copy<Message>();
-        withLabel.setLabelIds({kDraftLabel});
-        return rest::gmail::messagesInsert(userID(), withLabel);
+    auto query = mail::newMessageRequest(userID(), message, asDraft);
+    if (!query) {
+        lastError()->setErrorWithText(mail::kTooLargeMessage, mail::kTooLargeCode,
+                                      kSaveRecordLabel);
     }
-    std::string rfc822 = rfc822Of(message);
-    const uint64_t limit =
-        asDraft ? rest::gmail::kInsertMaxUploadBytes : rest::gmail::kSendMaxUploadBytes;
-    if (rfc822.size() > limit) {
-        lastError()->setErrorWithText(kTooLargeMessage, kTooLargeCode, kSaveRecordLabel);
-        return std::nullopt;
-    }
-    if (!asDraft) return rest::gmail::messagesSendUpload(userID(), std::move(rfc822));
-    Message metadata;
-    metadata.setLabelIds({kDraftLabel});
-    return rest::gmail::messagesInsertUpload(userID(), metadata, std::move(rfc822));
+    return query;
 }
 
 // The labels added since the message was opened and the ones taken off. A

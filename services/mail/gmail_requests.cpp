@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/dates/input_date.h"
+#include "platform/text/base64.h"
 #include "platform/text/objc.h"
 
 namespace brisvane::mail {
@@ -16,6 +17,17 @@ long long secondsOfStamp(std::string_view stamp) {
     if (!parsed) return 0;
     return std::chrono::duration_cast<std::chrono::seconds>(parsed->instant.time_since_epoch())
         .count();
+}
+
+// A raw text whose Base64 passes this goes through the media upload.
+constexpr size_t kMaxRawInJson = 4 * 1024 * 1024;
+constexpr char kDraftLabel[] = "DRAFT";
+
+// The message's text for an upload: its raw member decoded.
+std::string rfc822Of(const rest::gmail::Message& message) {
+    std::optional<std::string> bytes = text::webSafeBase64Decode(message.raw().value_or(""));
+    if (!bytes) throw std::invalid_argument("The raw text of the message is not Base64.");
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -62,6 +74,24 @@ rest::TypedQuery<rest::gmail::ListMessagesResponse> messageListQuery(
     }
     if (auto search = searchTextForFilter(filterToken)) query.addParameter("q", std::move(*search));
     return query;
+}
+
+std::optional<rest::TypedQuery<rest::gmail::Message>> newMessageRequest(
+    const std::string& userId, const rest::gmail::Message& message, bool asDraft) {
+    if (message.raw().value_or("").size() <= kMaxRawInJson) {
+        if (!asDraft) return rest::gmail::messagesSend(userId, message);
+        auto withLabel = message.copy<rest::gmail::Message>();
+        withLabel.setLabelIds({kDraftLabel});
+        return rest::gmail::messagesInsert(userId, withLabel);
+    }
+    std::string rfc822 = rfc822Of(message);
+    const uint64_t limit =
+        asDraft ? rest::gmail::kInsertMaxUploadBytes : rest::gmail::kSendMaxUploadBytes;
+    if (rfc822.size() > limit) return std::nullopt;
+    if (!asDraft) return rest::gmail::messagesSendUpload(userId, std::move(rfc822));
+    rest::gmail::Message metadata;
+    metadata.setLabelIds({kDraftLabel});
+    return rest::gmail::messagesInsertUpload(userId, metadata, std::move(rfc822));
 }
 
 }  // namespace brisvane::mail

@@ -53,4 +53,15 @@ rest::TypedQuery<rest::gmail::ListMessagesResponse> messageListQuery(
     const std::string& userId, const std::optional<rest::gmail::Label>& label,
     const std::optional<std::string>& filterToken);
 
+// What a message too large for Gmail is refused with, before anything is sent.
+inline constexpr char kTooLargeMessage[] = "The message is too large for Gmail.";
+inline constexpr int32_t kTooLargeCode = -4;
+
+// The request that sends a new message, or with `asDraft` stores it under the
+// DRAFT label alone: its raw text in a JSON body while it is small, the message
+// itself through the upload endpoint when not (Gmail refuses a JSON body past a
+// few megabytes). None when it is over what Gmail takes.
+std::optional<rest::TypedQuery<rest::gmail::Message>> newMessageRequest(
+    const std::string& userId, const rest::gmail::Message& message, bool asDraft);
+
 }  // namespace brisvane::mail

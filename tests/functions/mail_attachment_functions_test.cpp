@@ -257,6 +257,24 @@ TEST_F(LargeMailFunctionsTest, ASixMegabyteAttachmentGoesThroughTheUploadAndBack
     }
 }
 
+// The one-call send takes the same way: a large mail goes through the upload.
+TEST_F(LargeMailFunctionsTest, SendMailWithASixMegabyteAttachmentGoesThroughTheUpload) {
+    const std::string bytes = patternBytes(6 * 1000 * 1000, 7);
+    const std::string path = writeFile("big.bin", bytes);
+
+    EXPECT_EQ(callWith("ZORV_SendMail", {"ann@example.com", "", "", "Big", "The file.", path, ""}),
+              "0")
+        << errorText();
+
+    const auto requests = google_.requests("gmail.users.messages.send");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0].rawPath, ::testing::StartsWith("/upload/gmail/v1/"));
+    EXPECT_EQ(requests[0].queryValue("uploadType"), "media");
+    const auto sent = google_.gmail().messagesNewestFirst().front();
+    ASSERT_EQ(sent.payload.parts.size(), 2u);
+    EXPECT_TRUE(sent.payload.parts[1].body == bytes) << "the stored attachment differs";
+}
+
 TEST_F(AttachmentFunctionsTest, AReceivedMailsAttachmentsAreNamedCountedAndSaved) {
     openReceived();
     EXPECT_EQ(call("ZORV_GetAttachmentCount"), "2");

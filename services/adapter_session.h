@@ -1,6 +1,6 @@
 // What the engine pushes into every service adapter and reads back from it:
 // the REST service object, the access-token text, the adapter's error record
-// and the refresh-needed flag of the server edition's synchronous requests.
+// and the server edition's refresh-needed flag (Google refused the token).
 // Every adapter sends its requests through runQuery, the transport seam.
 #pragma once
 

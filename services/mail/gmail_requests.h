@@ -1,8 +1,7 @@
 // The Gmail pieces the mail adapter needs beyond the REST layer's Gmail views:
-// the batch-delete request and the message-list query
-// built from a label and the engine's filter token. Both editions build their
-// requests here, so the desktop's awaited queries and the server's
-// synchronous ones ask Gmail the same thing.
+// the batch-delete request, the message-list query built from a label and the
+// engine's filter token, and the request that sends or stores a new message
+// (the one-call send takes it too).
 #pragma once
 
 #include <optional>

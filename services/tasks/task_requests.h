@@ -1,6 +1,5 @@
 // The task-list queries the tasks adapter sends, built from a list ID and the
-// engine's filter token. Both editions build them here, so the desktop's
-// awaited queries and the server's synchronous ones ask the service the same.
+// engine's filter token.
 #pragma once
 
 #include <optional>

@@ -260,16 +260,16 @@ TEST_F(ServerFunctionTest, DisconnectingForgetsTheAuthorization) {
 // call made while another is waiting for Google waits for it to end.
 TEST_F(ServerFunctionTest, CallsFromTwoThreadsNeverInterleave) {
     using namespace std::chrono_literals;
-    google_.injectFault("gmail.users.labels.list", fake::Fault::delayed(600ms));
+    google_.injectFault("gmail.users.labels.list", fake::Fault::delayed(1000ms));
     auto slow =
         std::async(std::launch::async, [this] { return call("ZORV_GetFirstFolder", {"mail"}); });
     while (google_.requestCount("gmail.users.labels.list") == 0) std::this_thread::sleep_for(2ms);
 
-    // The label list is being answered for another 600 ms: a call that does
-    // not wait for it comes back in a few.
+    // The label list is being answered for another second: a call that does
+    // not wait for it comes back in a few milliseconds.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorText(), kSuccessText);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms)
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms)
         << "the second call ran while the first was waiting";
     EXPECT_NE(slow.get(), kError);
 }

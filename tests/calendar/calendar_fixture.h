@@ -33,7 +33,7 @@ protected:
         FakeGoogleTest::SetUp();
         setenv("BRISVANE_GOOGLE_API_ROOT", google_.root().c_str(), 1);
         service_ = rest::makeCalendarService();
-        service_->setAuthorizer(std::make_shared<DemoTokenAuthorizer>());
+        service_->setAuthorizer(demoTokenAuthorizer());
         cal_->setService(service_);
         primary_ = google_.calendar().primaryId();
         work_ = google_.calendar().addCalendar("Work", "America/New_York", "Meetings");

@@ -22,6 +22,7 @@
 #include "services/contacts/bv_contact.h"
 #include "testing/fake_google/demo_tokens.h"
 #include "testing/fake_google/fake_google_gtest.h"
+#include "tests/support/adapter_checks.h"
 
 namespace brisvane::testing {
 
@@ -41,14 +42,6 @@ inline constexpr char kDelete[] = "people.people.deleteContact";
 inline constexpr char kModify[] = "people.contactGroups.members.modify";
 inline constexpr char kConnections[] = "people.people.connections.list";
 
-// Hands out the demo access token, which every emulator accepts.
-class DemoTokenAuthorizer : public rest::Authorizer {
-public:
-    void authorize(std::function<void(rest::BearerToken)> done) override {
-        done(std::string(fake::kDemoAccessToken));
-    }
-};
-
 // A contact with a name and, when given, a work e-mail address.
 inline Json contactNamed(const std::string& given, const std::string& family = "",
                          const std::string& workMail = "") {
@@ -60,31 +53,11 @@ inline Json contactNamed(const std::string& given, const std::string& family = "
     return person;
 }
 
-// Longer than a whole awaited wait (60 slices at this process's scale).
-inline std::chrono::milliseconds pastTheWait(int slices = runloop::kRequestSlices) {
-    const auto wait = slices * runloop::waitSlice();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(wait) +
-           std::chrono::milliseconds(500);
-}
-
 template <class View>
 std::vector<std::string> resourceNamesOf(const std::vector<View>& views) {
     std::vector<std::string> names;
     for (const View& view : views) names.push_back(view.resourceName().value_or("<none>"));
     return names;
-}
-
-inline void expectClear(const BVError& record) {
-    EXPECT_EQ(record.Message(), "Success");
-    EXPECT_EQ(record.Code(), 0);
-    EXPECT_EQ(record.Extended(), "");
-}
-
-inline void expectError(const BVError& record, const std::string& message, int32_t code,
-                        const std::string& extended = "") {
-    EXPECT_EQ(record.Message(), message);
-    EXPECT_EQ(record.Code(), code);
-    EXPECT_EQ(record.Extended(), extended);
 }
 
 class ContactsTest : public fake::FakeGoogleTest {
@@ -95,7 +68,7 @@ protected:
         // of the environment.
         setenv("BRISVANE_GOOGLE_API_ROOT", google_.root().c_str(), 1);
         service_ = rest::makePeopleService();
-        service_->setAuthorizer(std::make_shared<DemoTokenAuthorizer>());
+        service_->setAuthorizer(demoTokenAuthorizer());
         contacts_->setService(service_);
     }
 

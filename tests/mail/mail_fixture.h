@@ -21,16 +21,9 @@
 #include "services/mail/bv_mail.h"
 #include "testing/fake_google/demo_tokens.h"
 #include "testing/fake_google/fake_google_gtest.h"
+#include "tests/support/adapter_checks.h"
 
 namespace brisvane::testing {
-
-// Hands out the demo access token, which every emulator accepts.
-class DemoTokenAuthorizer : public rest::Authorizer {
-public:
-    void authorize(std::function<void(rest::BearerToken)> done) override {
-        done(std::string(fake::kDemoAccessToken));
-    }
-};
 
 // A plain-text mail; extra headers are written as given.
 inline std::string mailText(const std::string& subject,
@@ -41,31 +34,11 @@ inline std::string mailText(const std::string& subject,
            "Content-Type: text/plain; charset=UTF-8\r\n\r\nHello.\r\n";
 }
 
-// Longer than a whole awaited wait (60 slices at this process's scale).
-inline std::chrono::milliseconds pastTheWait() {
-    const auto wait = runloop::kRequestSlices * runloop::waitSlice();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(wait) +
-           std::chrono::milliseconds(500);
-}
-
 template <class View>
 std::vector<std::string> idsOf(const std::vector<View>& views) {
     std::vector<std::string> ids;
     for (const View& view : views) ids.push_back(view.identifier().value_or("<no id>"));
     return ids;
-}
-
-inline void expectClear(const BVError& record) {
-    EXPECT_EQ(record.Message(), "Success");
-    EXPECT_EQ(record.Code(), 0);
-    EXPECT_EQ(record.Extended(), "");
-}
-
-inline void expectError(const BVError& record, const std::string& message, int32_t code,
-                        const std::string& extended = "") {
-    EXPECT_EQ(record.Message(), message);
-    EXPECT_EQ(record.Code(), code);
-    EXPECT_EQ(record.Extended(), extended);
 }
 
 class MailTest : public fake::FakeGoogleTest {
@@ -76,7 +49,7 @@ protected:
         // of the environment.
         setenv("BRISVANE_GOOGLE_API_ROOT", google_.root().c_str(), 1);
         service_ = rest::makeGmailService();
-        service_->setAuthorizer(std::make_shared<DemoTokenAuthorizer>());
+        service_->setAuthorizer(demoTokenAuthorizer());
         mail_->setService(service_, "me");
     }
 

@@ -33,7 +33,7 @@ protected:
         FakeGoogleTest::SetUp();
         setenv("BRISVANE_GOOGLE_API_ROOT", google_.root().c_str(), 1);
         service_ = rest::makeTasksService();
-        service_->setAuthorizer(std::make_shared<DemoTokenAuthorizer>());
+        service_->setAuthorizer(demoTokenAuthorizer());
         tasks_->setService(service_);
     }
 

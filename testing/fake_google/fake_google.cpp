@@ -1,6 +1,8 @@
 #include "testing/fake_google/fake_google.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -22,6 +24,9 @@ namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 constexpr auto kStartTimeout = std::chrono::seconds(10);
+// Every kept-alive connection holds a worker until it closes: room for a client
+// that reads ahead on several connections while older ones still idle.
+constexpr size_t kWorkerThreads = 64;
 constexpr const char* kMalformedBody = "{\n  \"id\": \"18f0a00000000011\",\n  \"threadId\": ";
 
 ServiceRequest toServiceRequest(const httplib::Request& request) {
@@ -154,6 +159,8 @@ struct FakeGoogle::Impl {
     void stop();
     void handle(const httplib::Request& request, httplib::Response& response);
     const Route* admit(ServiceRequest& request, std::optional<Fault>& fault);
+    // False when Gmail's quota, if on, has no units left for the call.
+    bool withinQuota(const Route& route);
     void checkContract(const ServiceRequest& request, const Route* route);
     ServiceResponse unrouted(const ServiceRequest& request);
     ServiceResponse serve(const Route& route, const ServiceRequest& request);
@@ -178,6 +185,9 @@ struct FakeGoogle::Impl {
     FaultPlan faults;
     std::vector<RecordedRequest> log;
     std::vector<std::string> violations;
+    size_t inFlight = 0;
+    std::chrono::milliseconds latency{0};
+    std::optional<GmailQuota> quota;
     const ApiFacts& facts = ApiFacts::builtIn();
 
     std::mutex stopMutex;
@@ -201,6 +211,8 @@ FakeGoogle::Impl::Impl(Options givenOptions)
                                                  recordViolation(v);
                                              }}) {
     if (options.pageSize > 0) paging = Paging{options.pageSize, options.pageSize};
+    latency = options.latency;
+    if (options.gmailQuota) quota.emplace();
     oauth.addRoutes(routes);
     gmail.addRoutes(routes);
     tasks.addRoutes(routes);
@@ -217,10 +229,16 @@ void FakeGoogle::Impl::start() {
     server = std::make_unique<httplib::Server>();
     // Our own options: SO_REUSEADDR only. The library's default adds SO_REUSEPORT,
     // which would let another socket bind this port and take our connections.
+    // TCP_NODELAY is inherited by the accepted connections: without it an
+    // answer written in two pieces waits for the client's delayed ACK
+    // (some 40 ms) on every kept-alive request.
     server->set_socket_options([](socket_t socket) {
         int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
+    server->set_tcp_nodelay(true);
+    server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server->set_keep_alive_max_count(1000);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
@@ -298,11 +316,16 @@ const Route* FakeGoogle::Impl::admit(ServiceRequest& request, std::optional<Faul
     const Route* route = match ? match->route : nullptr;
     if (match) request.pathParams = std::move(match->pathParams);
     log.push_back(RecordedRequest{request.method, request.rawPath, request.query, request.headers,
-                                  request.body, route ? route->methodId : ""});
+                                  request.body, route ? route->methodId : "", inFlight});
     checkContract(request, route);
     if (route && route->needsAccessToken) oauth.countApiRequest();
     if (route) fault = faults.take(route->methodId);
     return route;
+}
+
+bool FakeGoogle::Impl::withinQuota(const Route& route) {
+    std::lock_guard lock(mutex);
+    return !quota || quota->admit(route.methodId);
 }
 
 ServiceResponse FakeGoogle::Impl::unrouted(const ServiceRequest& request) {
@@ -328,6 +351,7 @@ ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest
             return *refused;
         }
     }
+    if (!withinQuota(route)) return rateLimitExceeded();
     try {
         return route.handler(request);
     } catch (const nlohmann::json::exception&) {
@@ -342,6 +366,19 @@ ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest
 void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Response& response) {
     ServiceRequest request = toServiceRequest(httpRequest);
     std::optional<Fault> fault;
+    std::chrono::milliseconds held{0};
+    {
+        std::lock_guard lock(mutex);
+        ++inFlight;
+        held = latency;
+    }
+    struct Leaving {
+        Impl& impl;
+        ~Leaving() {
+            std::lock_guard lock(impl.mutex);
+            --impl.inFlight;
+        }
+    } leaving{*this};
     const Route* route = admit(request, fault);
     const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
     if (!route) return writeResponse(unrouted(request), response);
@@ -349,6 +386,7 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     if (fault && fault->kind == Fault::Kind::Drop) return drop();
     const std::optional<ServiceResponse> replaced = fault ? faultAnswer(*fault) : std::nullopt;
     ServiceResponse answer = replaced ? *replaced : serve(*route, request);
+    if (held.count() > 0 && waitOrStop(held)) return drop();
     if (answer.status == 0) return drop();
     if (!fault) return writeResponse(answer, response);
     answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
@@ -407,6 +445,17 @@ AddressBook& FakeGoogle::people() {
 void FakeGoogle::setPageSize(size_t size) {
     std::lock_guard lock(impl_->mutex);
     impl_->paging = Paging{size, size};
+}
+
+void FakeGoogle::setLatency(std::chrono::milliseconds latency) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->latency = latency;
+}
+
+void FakeGoogle::setGmailQuota(bool on, GmailQuota::Clock clock) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->quota.reset();
+    if (on) impl_->quota.emplace(std::move(clock));
 }
 
 void FakeGoogle::injectFault(const std::string& methodId, Fault fault, int times) {

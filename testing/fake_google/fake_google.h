@@ -8,6 +8,7 @@
 // facts of Google's discovery documents (contractViolations()).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "testing/fake_google/calendar_store.h"
 #include "testing/fake_google/fault.h"
+#include "testing/fake_google/gmail_quota.h"
 #include "testing/fake_google/mailbox.h"
 #include "testing/fake_google/oauth_service.h"
 #include "testing/fake_google/people_store.h"
@@ -32,6 +34,8 @@ struct RecordedRequest {
     NameValueList headers;
     std::string body;
     std::string methodId;  // the route that served it ("gmail.users.labels.list"); "" for none
+    // How many requests the emulator was serving when this one arrived, itself included.
+    size_t inFlight = 0;
 
     std::optional<std::string> queryValue(std::string_view name) const {
         return firstValue(query, name);
@@ -57,6 +61,10 @@ public:
         uint16_t port = 0;  // 0: an ephemeral port
         // As setPageSize(); 0 keeps Gmail's own: 100 a page, up to 500 by maxResults.
         size_t pageSize = 0;
+        // As setLatency().
+        std::chrono::milliseconds latency{0};
+        // As setGmailQuota(true).
+        bool gmailQuota = false;
     };
 
     FakeGoogle();
@@ -83,6 +91,15 @@ public:
     // Every list answers pages of at most this many items; also the size of a page
     // when the request names no maxResults.
     void setPageSize(size_t size);
+
+    // Every answer is held this long before it is sent, as a distant service's
+    // would be (0: answered at once).
+    void setLatency(std::chrono::milliseconds latency);
+
+    // Gmail's per-user quota (gmail_quota.h): a Gmail call over it is answered
+    // 429 rateLimitExceeded. Off by default; turning it on starts with a full
+    // second's units. `clock` replaces the steady clock for tests.
+    void setGmailQuota(bool on, GmailQuota::Clock clock = {});
 
     // The next `times` calls of the method ("gmail.users.messages.list",
     // "oauth2.token", ...) meet this fault, after any planned before them. A fault

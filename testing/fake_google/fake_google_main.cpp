@@ -1,10 +1,15 @@
-// fake-google [--port N] [--page-size N] [--expire-tokens-after N]
+// fake-google [--port N] [--page-size N] [--expire-tokens-after N] [--latency-ms N]
+//             [--gmail-quota]
 //
 // Serves the demo data on 127.0.0.1 until SIGINT or SIGTERM. The first line of
 // output is "root: http://127.0.0.1:PORT", the value for BRISVANE_GOOGLE_API_ROOT.
 // --expire-tokens-after N lets the access tokens serve N API requests; the next
 // one is answered 401, so a client must refresh (the refreshed token stays valid).
+// --latency-ms N holds every answer N ms, as a distant service's would be.
+// --gmail-quota enforces Gmail's per-user quota (250 units a second, 5 for a
+// message get or list) and answers a call over it 429 rateLimitExceeded.
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -39,15 +44,23 @@ struct Flag {
     const char* name;
     unsigned long min;
     unsigned long max;
+    bool takesValue = true;
 };
 
 constexpr Flag kFlags[] = {
     {"--port", 0, 65535},
     {"--page-size", 1, 100000},
     {"--expire-tokens-after", 0, 1000000000},
+    {"--latency-ms", 0, 60000},
+    {"--gmail-quota", 0, 0, false},
 };
 
-// Each flag at most once, each with a whole number in its range; anything else is refused.
+constexpr const char* kUsage =
+    "usage: fake-google [--port N] [--page-size N] [--expire-tokens-after N] [--latency-ms N] "
+    "[--gmail-quota]\n";
+
+// Each flag at most once, each with a whole number in its range where it takes
+// one; anything else is refused.
 std::optional<Arguments> parseArguments(int argc, char** argv) {
     Arguments arguments;
     std::set<std::string> seen;
@@ -57,12 +70,18 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         for (const Flag& known : kFlags) {
             if (name == known.name) flag = &known;
         }
-        if (!flag || i + 1 >= argc || !seen.insert(name).second) return std::nullopt;
+        if (!flag || !seen.insert(name).second) return std::nullopt;
+        if (!flag->takesValue) {
+            if (name == "--gmail-quota") arguments.options.gmailQuota = true;
+            continue;
+        }
+        if (i + 1 >= argc) return std::nullopt;
         const std::optional<unsigned long> value = numberArgument(argv[++i], flag->max);
         if (!value || *value < flag->min) return std::nullopt;
         if (name == "--port") arguments.options.port = static_cast<uint16_t>(*value);
         if (name == "--page-size") arguments.options.pageSize = *value;
         if (name == "--expire-tokens-after") arguments.expireTokensAfter = *value;
+        if (name == "--latency-ms") arguments.options.latency = std::chrono::milliseconds(*value);
     }
     return arguments;
 }
@@ -72,7 +91,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::optional<Arguments> arguments = parseArguments(argc, argv);
     if (!arguments) {
-        std::cerr << "usage: fake-google [--port N] [--page-size N] [--expire-tokens-after N]\n";
+        std::cerr << kUsage;
         return 2;
     }
     // Block the stop signals before any thread starts, so only sigwait sees them.

@@ -135,6 +135,24 @@ TEST(FakeGoogleProgram, TheDemoTokenExpiresAfterTheGivenNumberOfApiRequests) {
     EXPECT_EQ(program.stopWith(SIGTERM), 0);
 }
 
+TEST(FakeGoogleProgram, HoldsAnswersAndKeepsGmailsQuotaWhenAsked) {
+    Program program({"--latency-ms", "1", "--gmail-quota"});
+    const std::string line = program.firstLine();
+    ASSERT_THAT(line, MatchesRegex("root: http://127\\.0\\.0\\.1:[0-9]+"));
+    httplib::Client client(line.substr(6));
+    client.set_bearer_token_auth(kDemoAccessToken);
+    // Three hundred lists at 5 units each would need five seconds of the
+    // quota's refill after its first 250 units: far longer than they take.
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        const auto answer = client.Get(kMessages);
+        ASSERT_TRUE(answer);
+        if (answer->status == 429) ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(program.stopWith(SIGTERM), 0);
+}
+
 TEST(FakeGoogleProgram, StopsOnSigintAndRefusesBadArguments) {
     Program running({});
     ASSERT_THAT(running.firstLine(), MatchesRegex("root: http://127\\.0\\.0\\.1:[0-9]+"));
@@ -153,13 +171,18 @@ TEST(FakeGoogleProgram, StopsOnSigintAndRefusesBadArguments) {
         {"--expire-tokens-after", "99999999999999999999999"},
         {"--expire-tokens-after", "1", "--expire-tokens-after", "2"},
         {"--port", "0", "--port", "0"},
+        {"--latency-ms", "60001"},
+        {"--latency-ms"},
+        {"--gmail-quota", "1"},
+        {"--gmail-quota", "--gmail-quota"},
     };
     for (const std::vector<std::string>& arguments : refusals) {
         const hosttest::RunResult refused = hosttest::runProgram(kProgram, arguments);
         const std::string shown = ::testing::PrintToString(arguments);
         EXPECT_EQ(refused.status, 2) << shown;
         EXPECT_EQ(refused.err,
-                  "usage: fake-google [--port N] [--page-size N] [--expire-tokens-after N]\n")
+                  "usage: fake-google [--port N] [--page-size N] [--expire-tokens-after N] "
+                  "[--latency-ms N] [--gmail-quota]\n")
             << shown;
         EXPECT_EQ(refused.out, "") << shown;
     }

@@ -53,7 +53,7 @@ concept FilledSlot = CursorAdapter<A> &&
              const std::optional<std::string>& optionalText, const FilterState& filter,
              const SaveContext& save, PluginLogger* traceLog, bool flag,
              ObjectList<typename AdapterSlot<A>::RecordView>& records,
-             const typename AdapterSlot<A>::RecordView& listed) {
+             const std::vector<typename AdapterSlot<A>::RecordView>& listed, size_t index) {
     typename AdapterSlot<A>::FolderView;
     { AdapterSlot<A>::kKind } -> std::convertible_to<ServiceKind>;
     { AdapterSlot<A>::count(adapter, folder, text) } -> std::same_as<int64_t>;
@@ -68,7 +68,7 @@ concept FilledSlot = CursorAdapter<A> &&
         AdapterSlot<A>::allRecords(adapter, text)
         } -> std::same_as<ObjectList<typename AdapterSlot<A>::RecordView>>;
     { AdapterSlot<A>::narrow(filter, text, records) } -> std::same_as<void>;
-    { AdapterSlot<A>::walkTo(adapter, listed) } -> std::same_as<std::optional<Record>>;
+    { AdapterSlot<A>::walkTo(adapter, listed, index) } -> std::same_as<std::optional<Record>>;
     { AdapterSlot<A>::newRecord(adapter, traceLog) } -> std::same_as<std::optional<Record>>;
     { AdapterSlot<A>::save(adapter, record, save) } -> std::same_as<std::optional<std::string>>;
     { AdapterSlot<A>::savedRecord(constAdapter) } -> std::same_as<std::optional<Record>>;

@@ -81,10 +81,9 @@ ObjectList<Message> AdapterSlot<BVMail>::allRecords(BVMail& mail, const std::str
     return mail.getRecordList(std::nullopt, filterToken);
 }
 
-std::optional<Record> AdapterSlot<BVMail>::walkTo(BVMail& mail, const Message& listed) {
-    const auto messageId = listed.identifier();
-    if (!messageId) throw std::invalid_argument("The message list holds a message without an id.");
-    return asRecord(mail.openRecord(*messageId));
+std::optional<Record> AdapterSlot<BVMail>::walkTo(BVMail& mail, const std::vector<Message>& listed,
+                                                  size_t index) {
+    return asRecord(mail.walkToRecord(listed, index));
 }
 
 std::optional<Record> AdapterSlot<BVMail>::newRecord(BVMail& mail, PluginLogger* traceLog) {

@@ -40,8 +40,10 @@ struct AdapterSlot<BVMail> {
                                              const std::string& filterToken);
     static ObjectList<RecordView> allRecords(BVMail& mail, const std::string& filterToken);
     static void narrow(const FilterState&, const std::string&, ObjectList<RecordView>&) {}
-    // A list holds message stubs (IDs only): the walk opens the message itself.
-    static std::optional<Record> walkTo(BVMail& mail, const RecordView& listed);
+    // A list holds message stubs (IDs only): the walk opens the message itself,
+    // reading the next ones ahead.
+    static std::optional<Record> walkTo(BVMail& mail, const std::vector<RecordView>& listed,
+                                        size_t index);
     // A new mail is composed with the adapter's builder.
     static std::optional<Record> newRecord(BVMail& mail, PluginLogger* traceLog);
     static std::optional<std::string> save(BVMail& mail, Record& record, const SaveContext& save);
@@ -73,7 +75,10 @@ struct AdapterSlot<BVCal> {
     static ObjectList<RecordView> allRecords(BVCal& cal, const std::string& filterToken);
     static void narrow(const FilterState& filter, const std::string& filterToken,
                        ObjectList<RecordView>& events);
-    static std::optional<Record> walkTo(BVCal&, const RecordView& listed) { return Record(listed); }
+    static std::optional<Record> walkTo(BVCal&, const std::vector<RecordView>& listed,
+                                        size_t index) {
+        return Record(listed.at(index));
+    }
     static std::optional<Record> newRecord(BVCal& cal, PluginLogger* traceLog);
     static std::optional<std::string> save(BVCal& cal, Record& record, const SaveContext& save);
     static std::optional<Record> savedRecord(const BVCal& cal);
@@ -102,8 +107,9 @@ struct AdapterSlot<BVContact> {
     static ObjectList<RecordView> allRecords(BVContact& contacts, const std::string& filterToken);
     static void narrow(const FilterState& filter, const std::string& filterToken,
                        ObjectList<RecordView>& people);
-    static std::optional<Record> walkTo(BVContact&, const RecordView& listed) {
-        return Record(listed);
+    static std::optional<Record> walkTo(BVContact&, const std::vector<RecordView>& listed,
+                                        size_t index) {
+        return Record(listed.at(index));
     }
     static std::optional<Record> newRecord(BVContact& contacts, PluginLogger* traceLog);
     static std::optional<std::string> save(BVContact& contacts, Record& record,
@@ -133,8 +139,9 @@ struct AdapterSlot<BVTask> {
                                              const std::string& filterToken);
     static ObjectList<RecordView> allRecords(BVTask& tasks, const std::string& filterToken);
     static void narrow(const FilterState&, const std::string&, ObjectList<RecordView>&) {}
-    static std::optional<Record> walkTo(BVTask&, const RecordView& listed) {
-        return Record(listed);
+    static std::optional<Record> walkTo(BVTask&, const std::vector<RecordView>& listed,
+                                        size_t index) {
+        return Record(listed.at(index));
     }
     static std::optional<Record> newRecord(BVTask& tasks, PluginLogger* traceLog);
     static std::optional<std::string> save(BVTask& tasks, Record& record, const SaveContext& save);

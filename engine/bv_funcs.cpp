@@ -70,6 +70,9 @@ void BVFuncs::resetStateFlags() {
     m_bOpenedCalendar_ = false;
     filter_.m_bFilterByLastMod = false;
     filter_.m_bFilterByFilterString = false;
+    // The flags reset with a folder or session change: nothing read ahead
+    // for the walk before it is kept.
+    mailHandler_->forgetReadAhead();
 }
 
 void BVFuncs::clearError() {

@@ -14,6 +14,7 @@ using namespace engine_errors;
 bool BVFuncs::filterByField(const std::string& field, const std::string& value, bool append) {
     clearError();
     if (!signedInFor(label::kFilterByField)) return false;
+    mailHandler_->forgetReadAhead();  // a walk under another filter reads afresh
     const auto refusal = applyFieldFilter(filter_, m_strFolderType_, field, value, append);
     if (!refusal) return true;
     setError(refusal->message, refusal->code, label::kFilterByField);
@@ -23,6 +24,7 @@ bool BVFuncs::filterByField(const std::string& field, const std::string& value, 
 bool BVFuncs::filterByLastModified(const std::optional<std::string>& stamp) {
     clearError();
     if (!signedInFor(label::kFilterByLastModified)) return false;
+    mailHandler_->forgetReadAhead();  // a walk under another filter reads afresh
     const auto refusal = applyLastModifiedFilter(filter_, m_strFolderType_, stamp);
     if (!refusal) return true;
     setError(refusal->message, refusal->code, label::kFilterByLastModified);

@@ -80,7 +80,7 @@ bool BVFuncs::hasRecords(ServiceKind kind) {
 std::optional<std::string> BVFuncs::moveToRecord(ServiceKind kind, int64_t index) {
     m_objCurrentRecord_ = withAdapter(kind, [&](auto access) -> std::optional<Record> {
         using Slot = typename decltype(access)::Slot;
-        auto record = Slot::walkTo(access.adapter, access.records->at(static_cast<size_t>(index)));
+        auto record = Slot::walkTo(access.adapter, *access.records, static_cast<size_t>(index));
         if (!record) copyError(*access.adapter.lastError());
         return record;
     });

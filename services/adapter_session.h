@@ -4,6 +4,7 @@
 // Every adapter sends its requests through runQuery, the transport seam.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,23 @@ protected:
         refreshNeeded_ = outcome.isAuthorizationRefused();
         if (outcome.isFailed()) lastError_->setErrorWithNSError(*outcome.error());
         return outcome;
+    }
+
+    using QueryStarter =
+        std::function<void(const rest::Query&, std::function<void(rest::Outcome<rest::Json>)>)>;
+
+    // What starts a query through the edition's runner without waiting for
+    // it, with the adapter's current access token and the service's own
+    // retries as `options` say. Nothing of the adapter changes: the caller
+    // reads each outcome in its completion. It holds what it needs, so it and
+    // its completions may outlive the adapter.
+    QueryStarter queryStarter(RunOptions options) const {
+        options.accessToken = accessTokenString_.value_or("");
+        return [service = service_, runner = runner_, options](
+                   const rest::Query& query,
+                   std::function<void(rest::Outcome<rest::Json>)> completion) {
+            runner->start(*service, query, options, std::move(completion));
+        };
     }
 
 private:

@@ -4,11 +4,29 @@ namespace brisvane {
 
 namespace {
 
+// The service as the options want it: its own retries off when asked.
+void startOn(const rest::Service& service, const rest::Query& query, const RunOptions& options,
+             std::function<void(rest::Outcome<rest::Json>)> completion,
+             std::shared_ptr<rest::Authorizer> authorizer) {
+    if (options.retries) {
+        service.startJson(query, std::move(completion), std::nullopt, std::move(authorizer));
+        return;
+    }
+    rest::Service unretried = service;
+    unretried.setRetriesAutomatically(false);
+    unretried.startJson(query, std::move(completion), std::nullopt, std::move(authorizer));
+}
+
 class AwaitedRunner final : public RequestRunner {
 public:
     rest::Outcome<rest::Json> run(const rest::Service& service, const rest::Query& query,
                                   const RunOptions& options) override {
         return service.awaitJson(query, options.maxSlices);
+    }
+
+    void start(const rest::Service& service, const rest::Query& query, const RunOptions& options,
+               std::function<void(rest::Outcome<rest::Json>)> completion) override {
+        startOn(service, query, options, std::move(completion), nullptr);
     }
 };
 
@@ -36,6 +54,12 @@ public:
         outcome = send(service, query, options, std::get<std::string>(renewed));
         if (!tokenRefused(outcome)) return outcome;
         return rest::Outcome<rest::Json>::authorizationRefused(renewal_->refusedAfterRenewal());
+    }
+
+    void start(const rest::Service& service, const rest::Query& query, const RunOptions& options,
+               std::function<void(rest::Outcome<rest::Json>)> completion) override {
+        startOn(service, query, options, std::move(completion),
+                std::make_shared<rest::FixedBearer>(options.accessToken));
     }
 
 private:

@@ -6,6 +6,7 @@
 // waited for, retried or re-authorized lives behind this seam and nowhere else.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -24,6 +25,9 @@ struct RunOptions {
     int maxSlices = runloop::kRequestSlices;
     // The bearer token the server edition sends (the adapter's access token).
     std::string accessToken;
+    // Whether the service's own retries apply. A caller that paces its
+    // requests itself turns them off and sees every 429 and 5xx.
+    bool retries = true;
 };
 
 // What the server edition's runner asks for when Google refuses a token.
@@ -43,6 +47,15 @@ public:
     // The query's outcome: an answer, an error, or no end within the wait.
     virtual rest::Outcome<rest::Json> run(const rest::Service& service, const rest::Query& query,
                                           const RunOptions& options) = 0;
+
+    // Starts the query on the current run loop without waiting for it, for a
+    // caller that keeps several requests going; the completion runs on the
+    // loop. The request carries the edition's bearer as run() sends it; a
+    // refused token is not renewed here but answered as the error it is, so
+    // the caller sends the request again through run(), where renewal lives.
+    virtual void start(const rest::Service& service, const rest::Query& query,
+                       const RunOptions& options,
+                       std::function<void(rest::Outcome<rest::Json>)> completion) = 0;
 };
 
 // The desktop edition's runner: the awaited query.

@@ -55,6 +55,10 @@ void Client::start(const Request& request, Completion completion) {
         return;
     }
     CURL* easy = transfer->easy;
+    // Requests started together to a server that speaks HTTP/2 share its one
+    // connection rather than each opening its own while the first connects;
+    // to an HTTP/1.1 server each takes a kept-alive connection of its own.
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     transfers_.emplace(easy, std::move(transfer));
     curl_multi_add_handle(multi_, easy);
 }

@@ -5,6 +5,7 @@
 // renewed: the caller fails as on any error, and the engine reports why.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -43,6 +44,11 @@ public:
     bool isAnswered() const { return !timedOut_ && !error_; }
     bool isAuthorizationRefused() const { return authorizationRefused_; }
 
+    // The wait the service asked for (Retry-After) with an error it answered;
+    // none when it asked for none.
+    const std::optional<std::chrono::milliseconds>& retryAfter() const { return retryAfter_; }
+    void setRetryAfter(std::optional<std::chrono::milliseconds> delay) { retryAfter_ = delay; }
+
     // The answer's object; none for an empty answer, an error or a time-out.
     const std::optional<Result>& result() const { return result_; }
     const std::optional<PlatformError>& error() const { return error_; }
@@ -54,7 +60,11 @@ public:
     Outcome<Other> as() && {
         if (timedOut_) return Outcome<Other>::timedOut();
         if (authorizationRefused_) return Outcome<Other>::authorizationRefused(std::move(*error_));
-        if (error_) return Outcome<Other>::failed(std::move(*error_));
+        if (error_) {
+            Outcome<Other> failed = Outcome<Other>::failed(std::move(*error_));
+            failed.setRetryAfter(retryAfter_);
+            return failed;
+        }
         if (auto unreadable = unreadableAs<Other>(result_)) {
             return Outcome<Other>::failed(std::move(*unreadable));
         }
@@ -65,6 +75,7 @@ public:
 private:
     std::optional<Result> result_;
     std::optional<PlatformError> error_;
+    std::optional<std::chrono::milliseconds> retryAfter_;
     bool timedOut_ = false;
     bool authorizationRefused_ = false;
 };

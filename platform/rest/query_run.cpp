@@ -75,7 +75,11 @@ private:
             retryAfter(delayAsked(response))) {
             return;
         }
-        finish(Outcome<Json>::failed(errorFromResponse(response)));
+        Outcome<Json> failed = Outcome<Json>::failed(errorFromResponse(response));
+        // For a caller that paces its own requests.
+        if (auto value = response.header("Retry-After"))
+            failed.setRetryAfter(retryAfterDelay(*value, settings_.clock->wallNow()));
+        finish(std::move(failed));
     }
 
     std::chrono::milliseconds backoff() {

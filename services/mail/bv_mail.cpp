@@ -106,6 +106,7 @@ std::optional<std::string> BVMail::getFolderProperty(const Label& label,
 std::optional<BVMail::Label> BVMail::openFolder(const std::string& labelId) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
+    forgetReadAhead();
     const auto outcome = runQuery(rest::gmail::labelsGet(userID_, labelId));
     if (outcome.isFailed()) return std::nullopt;
     currentLabel_ = outcome.result();
@@ -158,6 +159,7 @@ std::optional<std::vector<BVMail::Message>> BVMail::getRecordList(
     const std::optional<Label>& label, const std::optional<std::string>& filterToken) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
+    forgetReadAhead();  // a new list for the walk
     const auto outcome = runQuery(mail::messageListQuery(userID_, label, filterToken));
     if (outcome.isFailed()) return std::nullopt;
     if (!outcome.result()) return std::vector<Message>{};

@@ -16,6 +16,7 @@
 #include "platform/rest/gmail.h"
 #include "services/adapter_session.h"
 #include "services/mail/gmail_requests.h"
+#include "services/mail/message_read_ahead.h"
 #include "services/mail/qrv_mail_msg.h"
 
 namespace brisvane {
@@ -31,6 +32,7 @@ public:
 
     // The Gmail service (none at sign-out) and the user whose mailbox it reads.
     void setService(std::shared_ptr<rest::Service> service, std::string userID) {
+        forgetReadAhead();
         setServiceObject(std::move(service));
         userID_ = std::move(userID);
     }
@@ -75,6 +77,15 @@ public:
     // m_currentMessage; forgets labelIdsToRemove and rebuilds ListAttachments.
     // A failure changes nothing; a time-out answers none and clears them.
     std::optional<Message> openRecord(const std::string& messageId);
+    // The walk's step to messages[index] (bv_mail_walk.cpp): the message is
+    // opened as openRecord opens it, and answers as openRecord answers, but
+    // the messages after it are read ahead (message_read_ahead.h), so the
+    // next steps find their answers already come.
+    std::optional<Message> walkToRecord(const std::vector<Message>& messages, size_t index);
+    // Drops what was read ahead: the engine's folder, filter or session changed.
+    void forgetReadAhead() { readAhead_->forget(); }
+    const mail::MessageReadAhead& readAhead() const { return *readAhead_; }
+
     // Whether the service knows the message; NO after a time-out.
     bool recordExists(const std::string& messageId);
     // Mail is never deleted: always NO with -400 once the guards pass.
@@ -218,6 +229,8 @@ protected:
     bool canSendRequests() { return hasService() && hasUserID(); }
 
 private:
+    // Makes an open's outcome the opened message (openRecord's steps after its request).
+    std::optional<Message> adoptOpened(const rest::Outcome<Message>& outcome);
     rest::TypedQuery<Message> labelChangesQuery(const Message& message) const;
     std::optional<rest::TypedQuery<Message>> newMessageQuery(const Message& message, bool asDraft);
     struct AttachmentChoice;
@@ -238,6 +251,7 @@ private:
         std::vector<std::string> labelIds;
     };
     std::optional<OpenedLabels> openedLabels_;
+    std::shared_ptr<mail::MessageReadAhead> readAhead_ = std::make_shared<mail::MessageReadAhead>();
 };
 
 }  // namespace brisvane

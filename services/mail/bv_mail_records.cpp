@@ -43,7 +43,10 @@ std::vector<mail::MessagePart> attachmentPartsOf(
 std::optional<BVMail::Message> BVMail::openRecord(const std::string& messageId) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
-    const auto outcome = runQuery(rest::gmail::messagesGet(userID_, messageId));
+    return adoptOpened(runQuery(rest::gmail::messagesGet(userID_, messageId)));
+}
+
+std::optional<BVMail::Message> BVMail::adoptOpened(const rest::Outcome<Message>& outcome) {
     if (outcome.isFailed()) return std::nullopt;
     // An answer, or a time-out (no message): either way the open replaces
     // what the last one left.

@@ -106,6 +106,8 @@ std::optional<std::string> BVMail::saveRecord(const Message& message,
     const auto query =
         isNew ? newMessageQuery(message, keepsAsDraft(optParams)) : labelChangesQuery(message);
     if (!query) return answers::error();
+    // A copy of this message read ahead before its labels change would be stale.
+    if (!isNew) readAhead_->forgetMessage(message.identifier().value_or(""));
     const auto outcome = runQuery(*query);
     if (outcome.isFailed()) return answers::error();
 

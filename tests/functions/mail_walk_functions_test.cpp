@@ -95,12 +95,13 @@ TEST_F(MailWalkTest, MessagesOfALabelWalkOverEveryPageToEnd) {
     ASSERT_THAT(lists, SizeIs(3));
     EXPECT_EQ(lists[0].queryValue("labelIds"), "INBOX");
     EXPECT_EQ(lists[2].queryValue("labelIds"), "INBOX");
-    // The walk opens each message it moves to, in the order it walks.
+    // The walk opens each message it moves to, once; those after the cursor
+    // are read ahead, several at a time.
     std::vector<std::string> fetched;
     for (const auto& get : google_.requests(kGet)) {
         fetched.push_back(get.rawPath.substr(get.rawPath.rfind('/') + 1));
     }
-    EXPECT_THAT(fetched, ElementsAreArray(walked));
+    EXPECT_THAT(fetched, ::testing::UnorderedElementsAreArray(walked));
 }
 
 TEST_F(MailWalkTest, AllMessagesWalkWithoutAFolder) {
@@ -233,15 +234,20 @@ TEST_F(MailWalkTest, WalkAnswersErrorWhenTheMessageCannotBeFetched) {
     const std::string notFound = "Message: Requested entity was not found.\r\nCode: 404";
 
     ASSERT_EQ(call("ZORV_OpenFolder", {"INBOX", "mail"}), "0");
+    // The first record's get is the only request out.
     google_.injectFault(kGet, gone);
     EXPECT_EQ(call("ZORV_GetFirstRecord"), "!!ERROR!!");
     EXPECT_THAT(errorText(), StartsWith(notFound));
+    // A message deleted after the list was taken: its own error, when the
+    // walk gets there.
+    ASSERT_TRUE(google_.gmail().deleteMessage(inbox[3]));
     EXPECT_EQ(call("ZORV_GetNextRecord"), inbox[1]);
-
-    google_.injectFault(kGet, gone);
+    EXPECT_EQ(errorText(), kSuccessText);
+    EXPECT_EQ(call("ZORV_GetNextRecord"), inbox[2]);
+    EXPECT_EQ(errorText(), kSuccessText);
     EXPECT_EQ(call("ZORV_GetNextRecord"), "!!ERROR!!");
     EXPECT_THAT(errorText(), StartsWith(notFound));
-    EXPECT_EQ(call("ZORV_GetNextRecord"), inbox[3]);
+    EXPECT_EQ(call("ZORV_GetNextRecord"), inbox[4]);
 
     google_.injectFault(kGet, gone);
     EXPECT_EQ(call("ZORV_GetAllRecords", {"mail"}), "!!ERROR!!");

@@ -1,0 +1,71 @@
+// Read-ahead for a walk over a message list. A list holds message IDs only and
+// the walk fetches each message in full as its cursor reaches it; one request
+// at a time, a walk runs at the speed of the round trip. Here the messages
+// after the cursor are fetched ahead, several at once within a ReadAheadWindow,
+// on the loop that carries every other request.
+//
+// What the walk answers does not change: the cursor takes the answer read
+// ahead for its message, an error included, only when it reaches it; a message
+// that was not read ahead, or whose request met a push-back (429, 5xx), a
+// refused token or a lost connection, is fetched by the cursor itself, on the
+// path every request takes (with its retries and its token renewal). Nothing is
+// started more than the window ahead of the cursor, and an answer is kept only
+// until the cursor passes its message or forget() is called, so at most
+// kMaxWindow messages are held.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rest/gmail.h"
+#include "platform/rest/outcome.h"
+
+namespace brisvane::mail {
+
+class MessageReadAhead {
+public:
+    using Completion = std::function<void(rest::Outcome<rest::Json>)>;
+    // Starts users.messages.get for the message; the completion runs on the loop.
+    using Starter = std::function<void(const std::string& messageId, Completion completion)>;
+
+    MessageReadAhead();
+    ~MessageReadAhead();
+    MessageReadAhead(const MessageReadAhead&) = delete;
+    MessageReadAhead& operator=(const MessageReadAhead&) = delete;
+
+    // The answer read ahead for messages[index]: kept, or waited for while its
+    // request is out (at most a request's whole wait; a time-out then). None
+    // when the cursor must fetch the message itself.
+    std::optional<rest::Outcome<rest::Json>> take(const std::vector<rest::gmail::Message>& messages,
+                                                  size_t index);
+
+    // While the cursor fetches a message itself, that request takes one place
+    // of the window.
+    void setCursorFetching(bool fetching);
+
+    // The cursor is on messages[index]: forgets what it has passed and what the
+    // list no longer holds there, and starts the gets ahead of it through
+    // `starter` (which carries the session's current token).
+    void moveTo(const std::vector<rest::gmail::Message>& messages, size_t index, Starter starter);
+
+    // Forgets every answer and stops reading ahead until the next moveTo: the
+    // folder, the filter or the session changed. Requests still out end unread.
+    void forget();
+
+    // Forgets what was read ahead of one message, which is about to change.
+    void forgetMessage(const std::string& messageId);
+
+    // The current window and the answers held, for tests.
+    size_t windowSize() const;
+    size_t heldAnswers() const;
+
+private:
+    struct Core;
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace brisvane::mail

@@ -1,0 +1,208 @@
+// A Gmail walk reads the messages after its cursor ahead, in both editions:
+// several gets in flight but never more than eight, each answer and each error
+// reaching the script only when its cursor gets there, nothing fetched past the
+// window once the script stops, a service that pushes back met with a smaller
+// window, and a refused token renewed on the path every request takes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "tests/functions/signed_in_fixture.h"
+
+namespace brisvane::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::Gt;
+using ::testing::Le;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new FunctionEnvironment);
+
+constexpr const char* kGet = "gmail.users.messages.get";
+constexpr size_t kMessages = 50;
+constexpr size_t kMaxInFlight = 8;
+
+class MailReadAheadTest : public SignedInFunctionTest,
+                          public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+
+    void SetUp() override {
+        SignedInFunctionTest::SetUp();
+        for (size_t i = 0; i < kMessages; ++i) {
+            google_.gmail().addMessage(
+                mailOn(static_cast<int>(i % 28) + 1, "Message " + std::to_string(i + 1)),
+                {"INBOX"});
+        }
+        ids_ = messageIdsUnder("INBOX");
+        // Answers that take a while, so requests sent together overlap.
+        google_.setLatency(30ms);
+        ASSERT_EQ(call("ZORV_OpenFolder", {"INBOX", "mail"}), "0") << errorText();
+        google_.clearRequests();
+    }
+
+    // The position in the list of the message each get asked for, in the
+    // order the gets arrived, and how many requests were in flight then.
+    struct Get {
+        size_t position;
+        size_t inFlight;
+    };
+    std::vector<Get> gets() {
+        std::vector<Get> found;
+        for (const auto& request : google_.requests(kGet)) {
+            const std::string id = request.rawPath.substr(request.rawPath.rfind('/') + 1);
+            const auto at = std::find(ids_.begin(), ids_.end(), id);
+            EXPECT_NE(at, ids_.end()) << id;
+            found.push_back({static_cast<size_t>(at - ids_.begin()), request.inFlight});
+        }
+        return found;
+    }
+    static size_t mostInFlight(const std::vector<Get>& gets, size_t from = 0) {
+        size_t most = 0;
+        for (size_t i = from; i < gets.size(); ++i) most = std::max(most, gets[i].inFlight);
+        return most;
+    }
+
+    std::vector<std::string> ids_;
+};
+
+TEST_P(MailReadAheadTest, AWalkKeepsSeveralGetsInFlightAndReportsEachErrorWhenItGetsThere) {
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]) << errorText();
+    // Message 30 goes away after the list was taken: its get answers 404.
+    ASSERT_TRUE(google_.gmail().deleteMessage(ids_[29]));
+    for (size_t i = 1; i < kMessages; ++i) {
+        SCOPED_TRACE(i);
+        const std::string answer = call("ZORV_GetNextRecord");
+        if (i == 29) {
+            EXPECT_EQ(answer, "!!ERROR!!");
+            EXPECT_THAT(errorText(),
+                        StartsWith("Message: Requested entity was not found.\r\nCode: 404"));
+        } else {
+            ASSERT_EQ(answer, ids_[i]);
+            // Nothing of message 30's error shows before the cursor is there.
+            EXPECT_EQ(errorText(), kSuccessText);
+            EXPECT_EQ(call("ZORV_GetFieldValue", {"subject"}),
+                      *google_.gmail().message(ids_[i])->payload.header("Subject"));
+        }
+    }
+    EXPECT_EQ(call("ZORV_GetNextRecord"), "END");
+
+    const std::vector<Get> walked = gets();
+    std::multiset<size_t> positions;
+    for (const Get& get : walked) positions.insert(get.position);
+    // Every message fetched once: nothing read ahead was lost or asked twice.
+    EXPECT_EQ(positions.size(), kMessages);
+    EXPECT_EQ(std::set<size_t>(positions.begin(), positions.end()).size(), kMessages);
+    EXPECT_THAT(mostInFlight(walked), Gt(1u));
+    EXPECT_THAT(mostInFlight(walked), Le(kMaxInFlight));
+}
+
+TEST_P(MailReadAheadTest, NothingIsFetchedPastTheWindowOnceTheScriptStops) {
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]);
+    for (size_t i = 1; i <= 9; ++i) ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[i]);
+    // The script goes on with other work: the loop turns, requests still out
+    // end, and nothing new starts past the window.
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(call("ZORV_GetRecordCount"), "50");
+    const std::vector<Get> walked = gets();
+    size_t furthest = 0;
+    for (const Get& get : walked) furthest = std::max(furthest, get.position);
+    EXPECT_THAT(furthest, Gt(9u)) << "nothing was read ahead";
+    EXPECT_THAT(furthest, Le(9u + kMaxInFlight));
+
+    // A new list drops what was read ahead; the walk starts over and reads
+    // ahead of its new cursor only.
+    google_.clearRequests();
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(call("ZORV_GetRecordCount"), "50");
+    for (const Get& get : gets()) EXPECT_THAT(get.position, Le(kMaxInFlight));
+}
+
+TEST_P(MailReadAheadTest, AStormOfPushBacksShrinksTheWindowAndTheWalkStillCompletes) {
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]);
+    for (size_t i = 1; i <= 15; ++i) ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[i]);
+    const size_t beforeStorm = google_.requestCount(kGet);
+    ASSERT_THAT(mostInFlight(gets()), Gt(4u)) << "the window never opened";
+
+    constexpr int kStorm = 6;
+    google_.injectFault(kGet, fake::Fault::httpStatus(429).withHeader("Retry-After", "1"), kStorm);
+    for (size_t i = 16; i < kMessages; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[i]);
+        EXPECT_EQ(errorText(), kSuccessText);
+    }
+    EXPECT_EQ(call("ZORV_GetNextRecord"), "END");
+    EXPECT_TRUE(google_.allFaultsHit());
+
+    // Up to two more of the eight gets out at the storm, and up to two sent
+    // as those were answered before the push-backs were, came in under the
+    // full window; the gets after them waited for the pause the service
+    // asked for and went out under a window of half at most.
+    const std::vector<Get> walked = gets();
+    const size_t afterStorm = beforeStorm + kStorm + 4;
+    ASSERT_GT(walked.size(), afterStorm + 4);
+    for (size_t i = afterStorm; i < afterStorm + 4; ++i) EXPECT_THAT(walked[i].inFlight, Le(4u));
+    std::set<size_t> positions;
+    for (const Get& get : walked) positions.insert(get.position);
+    EXPECT_EQ(positions.size(), kMessages);
+}
+
+// A message read ahead whose labels the script then changes is not answered
+// from the copy read before the change.
+TEST_P(MailReadAheadTest, AMessageSavedAheadOfTheCursorIsFetchedAfresh) {
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]);
+    ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[1]);
+    // The loop turns while the count comes: messages 3 and on are read ahead.
+    ASSERT_EQ(call("ZORV_GetRecordCount"), "50");
+    const auto getsOfThird = [&] {
+        size_t found = 0;
+        for (const Get& get : gets()) found += get.position == 2 ? 1 : 0;
+        return found;
+    };
+    ASSERT_EQ(getsOfThird(), 1u) << "message 3 was not read ahead";
+    ASSERT_EQ(callWith("ZORV_OpenRecord", {ids_[2], "mail"}), "0");
+    ASSERT_EQ(callWith("ZORV_SetFieldValue", {"labelids", "STARRED"}), "0");
+    ASSERT_EQ(call("ZORV_SaveRecord"), ids_[2]) << errorText();
+
+    ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[2]);
+    EXPECT_EQ(call("ZORV_GetFieldValue", {"labelids"}), "INBOX\nSTARRED");
+    // Read ahead, opened by the script, fetched afresh by the walk.
+    EXPECT_EQ(getsOfThird(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, MailReadAheadTest, ::testing::Values(&kDesktop, &kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
+
+// The server edition sends the session's token with every get read ahead;
+// when Google stops taking it, the walk renews it once on the path every
+// request takes, and the gets read ahead from then on carry the new one.
+class ServerReadAheadTest : public MailReadAheadTest {};
+
+TEST_P(ServerReadAheadTest, ARefusedTokenIsRenewedOnceAndTheReadAheadCarriesTheNewOne) {
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]);
+    const int refreshesBefore = google_.oauth().grantCount("refresh_token");
+    google_.oauth().expireAccessTokensAfter(4);
+    for (size_t i = 1; i < kMessages; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[i]) << errorText();
+    }
+    EXPECT_EQ(google_.oauth().grantCount("refresh_token"), refreshesBefore + 1);
+    const auto sent = google_.requests(kGet);
+    const std::string first = sent.front().header("Authorization").value_or("");
+    const std::string last = sent.back().header("Authorization").value_or("");
+    EXPECT_EQ(first, std::string("Bearer ") + fake::kDemoAccessToken);
+    EXPECT_NE(last, first);
+    // The last ten were all read ahead after the renewal, with its token.
+    for (size_t i = sent.size() - 10; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].header("Authorization"), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerReadAheadTest, ::testing::Values(&kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
+
+}  // namespace
+}  // namespace brisvane::testing

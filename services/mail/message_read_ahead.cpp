@@ -60,7 +60,7 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
     bool cursorFetching = false;
     Clock::time_point pausedUntil{};
     bool resumeScheduled = false;
-    int pushBackRun = 0;  // push-backs since the last answer, for the backoff
+    int pushBackRun = 0;  // windows shrunk since the last answer, for the backoff
     rest::RandomSource random = rest::defaultRandomSource();
 
     void topUp() {
@@ -102,10 +102,17 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
             window.onAnswered();
             pushBackRun = 0;
         } else if (state == State::PushedBack) {
-            window.onPushedBack(stamp);
+            // The wait the service asked for, else a backoff once for all the
+            // requests that were out when it pushed back, longer for each
+            // push-back that follows before any answer.
+            const bool shrank = window.onPushedBack(stamp);
             const rest::RetryPolicy policy;
-            pauseFor(outcome.retryAfter().value_or(
-                rest::backoffDelay(policy, std::min(pushBackRun++, policy.maxRetries), random())));
+            if (outcome.retryAfter()) {
+                pauseFor(*outcome.retryAfter());
+            } else if (shrank) {
+                pauseFor(rest::backoffDelay(policy, std::min(pushBackRun++, policy.maxRetries),
+                                            random()));
+            }
         }
         // An answer for an entry forgotten or passed since is only dropped.
         auto found = entries.find(index);

@@ -55,10 +55,11 @@ void Client::start(const Request& request, Completion completion) {
         return;
     }
     CURL* easy = transfer->easy;
-    // Requests started together to a server that speaks HTTP/2 share its one
-    // connection rather than each opening its own while the first connects;
-    // to an HTTP/1.1 server each takes a kept-alive connection of its own.
-    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    // Requests started together to a server that speaks HTTP/2 (offered over
+    // TLS only) share its one connection rather than each opening its own
+    // while the first connects; over plain HTTP/1.1 waiting would queue them
+    // behind the first, so each takes a kept-alive connection of its own.
+    if (request.url.starts_with("https:")) curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     transfers_.emplace(easy, std::move(transfer));
     curl_multi_add_handle(multi_, easy);
 }

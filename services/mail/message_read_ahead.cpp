@@ -114,6 +114,9 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
                                             random()));
             }
         }
+        // A refused token: nothing more is read ahead with it; the cursor's
+        // next step renews it and brings the new one.
+        if (outcome.isFailed() && outcome.error()->code == 401) starter = nullptr;
         // An answer for an entry forgotten or passed since is only dropped.
         auto found = entries.find(index);
         if (found != entries.end() && found->second.serial == serial &&

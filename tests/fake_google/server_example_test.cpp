@@ -93,12 +93,22 @@ TEST(ServerExample, TheDemoTokenExpiresInTheMiddleOfTheInboxWalk) {
         EXPECT_EQ(expiring.api[i].methodId, plain[i].methodId) << "request " << i + 1;
         EXPECT_EQ(expiring.api[i].bearerToken(), token) << "request " << i + 1;
     }
-    // The refused read is sent once more with a new token, and the script goes
-    // on as if nothing had happened.
-    ASSERT_GT(expiring.api.size(), *served + 1);
-    EXPECT_EQ(expiring.api[*served + 1].methodId, kMessageRead);
-    EXPECT_NE(expiring.api[*served + 1].bearerToken(), token);
-    EXPECT_EQ(expiring.api.size(), plain.size() + 1);
+    // That read is refused, and so are those read ahead with the same token
+    // before the refusal came back; the next read goes out with a new token,
+    // and the script goes on as if nothing had happened.
+    size_t refused = 0;
+    std::optional<size_t> renewed;
+    for (size_t i = *served; i < expiring.api.size(); ++i) {
+        if (expiring.api[i].bearerToken() == token) {
+            EXPECT_EQ(expiring.api[i].methodId, kMessageRead) << "request " << i + 1;
+            ++refused;
+        } else if (!renewed) {
+            renewed = i;
+        }
+    }
+    ASSERT_TRUE(renewed);
+    EXPECT_GE(refused, 1u);
+    EXPECT_EQ(expiring.api[*renewed].methodId, kMessageRead);
     EXPECT_EQ(expiring.output.find("!!ERROR!!"), std::string::npos) << expiring.output;
 }
 

@@ -42,7 +42,10 @@ void BVFuncs::useRequestForm(editions::RequestForm form) {
     const auto runner = runnerFor(form, renewal_);
     requestRunner_ = runner;
     for (const ServiceKind kind : kServiceKinds) {
-        withAdapter(kind, [&](auto access) { access.adapter.setRequestRunner(runner); });
+        withAdapter(kind, [&](auto access) {
+            access.adapter.setRequestRunner(runner);
+            access.adapter.setRequestForm(form);
+        });
     }
 }
 

@@ -281,7 +281,8 @@ std::optional<std::string> BVFuncs::createEvent(const Text& start, const Text& e
         }
         const auto event = eventOf(start, end, subject, body, location, setReminder);
         return createdIdentifier(
-            *authHandler_->calendarService(), rest::calendar::eventsInsert("primary", event, false),
+            *authHandler_->calendarService(),
+            rest::calendar::eventsInsert("primary", event, std::nullopt),
             [](const rest::calendar::Event& made) { return made.identifier(); });
     });
 }

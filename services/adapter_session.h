@@ -30,6 +30,9 @@ public:
     void setRefreshNeeded(bool needed) { refreshNeeded_ = needed; }
 
     void setRequestRunner(std::shared_ptr<RequestRunner> runner) { runner_ = std::move(runner); }
+    // The edition's request form, for the few requests whose parameters differ.
+    editions::RequestForm requestForm() const { return requestForm_; }
+    void setRequestForm(editions::RequestForm form) { requestForm_ = form; }
 
 protected:
     void setServiceObject(std::shared_ptr<rest::Service> service) { service_ = std::move(service); }
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<rest::Service> service_;
     std::shared_ptr<RequestRunner> runner_ = awaitedRunner();
     std::optional<std::string> accessTokenString_ = std::string();
+    editions::RequestForm requestForm_ = editions::RequestForm::awaited;
     bool refreshNeeded_ = false;
 };
 

@@ -87,8 +87,8 @@ TypedQuery<Result> eventQuery(const char* method, const std::string& calendarId,
     return query;
 }
 
-void askForNotifications(Query& query, bool sendNotifications) {
-    if (sendNotifications) query.addBooleanParameter("sendNotifications", true);
+void askForNotifications(Query& query, std::optional<bool> sendNotifications) {
+    if (sendNotifications) query.addBooleanParameter("sendNotifications", *sendNotifications);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ TypedQuery<Event> eventsGet(const std::string& calendarId, const std::string& ev
 }
 
 TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event,
-                               bool sendNotifications) {
+                               std::optional<bool> sendNotifications) {
     auto query = calendarQuery<Event>("POST", kEvents, calendarId);
     askForNotifications(query, sendNotifications);
     query.setBody(event);
@@ -184,7 +184,7 @@ TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event
 }
 
 TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event,
-                               bool sendNotifications) {
+                               std::optional<bool> sendNotifications) {
     auto query = eventQuery<Event>("PUT", calendarId, event.identifier().value_or(""));
     askForNotifications(query, sendNotifications);
     query.setBody(event);

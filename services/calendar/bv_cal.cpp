@@ -239,9 +239,15 @@ std::optional<std::string> BVCal::saveRecord(const Event& event,
                                       adapter_errors::kNoFolderOpened, kSaveLabel);
         return answers::error();
     }
+    // The server edition names the choice either way; the desktop asks for
+    // notifications or leaves the parameter out.
     const bool notify = !isDontSend(optParams);
-    const auto outcome = runQuery(isNew ? cal::eventsInsert(*calendarId, event, notify)
-                                        : cal::eventsUpdate(*calendarId, event, notify));
+    const std::optional<bool> sendNotifications =
+        (notify || requestForm() == editions::RequestForm::sessionBearer)
+            ? std::optional<bool>(notify)
+            : std::nullopt;
+    const auto outcome = runQuery(isNew ? cal::eventsInsert(*calendarId, event, sendNotifications)
+                                        : cal::eventsUpdate(*calendarId, event, sendNotifications));
     if (outcome.isFailed()) return answers::error();
     if (outcome.isTimedOut() || !outcome.result()) {
         lastError()->setErrorWithText("", 0, "");

@@ -292,7 +292,7 @@ TEST_F(OneCallFunctionTest, EachCreateSendsItsWholeBody) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method, "POST");
         EXPECT_EQ(sent[0].body, c.body);
-        EXPECT_EQ(sent[0].query, fake::NameValueList{});
+        EXPECT_EQ(sent[0].query, (fake::NameValueList{{"prettyPrint", "false"}}));
     }
 }
 

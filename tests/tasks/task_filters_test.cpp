@@ -16,13 +16,14 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 class TaskFilterTest : public TaskTest {
 protected:
-    // The parameters the listing sent, the paging token aside.
+    // The parameters the listing sent, the paging token and the
+    // prettyPrint=false of every request aside.
     Params sentFor(const std::string& token) {
         google_.clearRequests();
         EXPECT_TRUE(tasks_->getRecordList(std::nullopt, token)) << error().Message();
         Params params;
         for (const auto& [name, value] : lastRequest(kListTasks).query) {
-            if (name != "pageToken") params.emplace_back(name, value);
+            if (name != "pageToken" && name != "prettyPrint") params.emplace_back(name, value);
         }
         return params;
     }

@@ -204,7 +204,8 @@ rest::Outcome<Result> BVFuncs::sendOneCall(const rest::Service& service,
         requestRunner_
             ->run(service, query,
                   RunOptions{.maxSlices = runloop::kRequestSlices,
-                             .accessToken = authHandler_->accessTokenString().value_or("")})
+                             .accessToken = authHandler_->accessTokenString().value_or(""),
+                             .exchangeLog = ExchangeLog::none})
             .template as<Result>();
     if (outcome.isFailed()) lastError_->setErrorWithNSError(*outcome.error());
     return outcome;

@@ -61,9 +61,11 @@ http::Request refreshRequest(const ClientSettings& client, const std::string& re
     return tokenRequest(client, {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
 }
 
+constexpr char kStatusDetails[] = "HTTP status ";
+
 PlatformError endpointError(std::string description, long status) {
     return PlatformError{std::move(description), kTokenEndpointError,
-                         "HTTP status " + std::to_string(status)};
+                         kStatusDetails + std::to_string(status)};
 }
 
 std::optional<std::string> stringMember(const Json& object, const char* name) {
@@ -200,6 +202,14 @@ private:
 };
 
 }  // namespace
+
+bool isRefusal(const PlatformError& error) {
+    if (error.code != kTokenEndpointError || !error.details) return false;
+    const std::string& details = *error.details;
+    const std::string prefix(kStatusDetails);
+    return details.size() == prefix.size() + 3 && details.starts_with(prefix) &&
+           details[prefix.size()] == '4';
+}
 
 void exchangeCode(const ClientSettings& client, const std::string& code,
                   const std::string& codeVerifier, TokenCompletion completion) {

@@ -52,6 +52,11 @@ struct RefreshRetry {
 // The API's policy, with a deadline at the end of a full request wait from now.
 RefreshRetry defaultRefreshRetry();
 
+// Yes for a token endpoint's answer that turned the grant down (an HTTP 4xx
+// answer such as 400 invalid_grant); no for one that could not be read or a
+// request that got no answer.
+bool isRefusal(const PlatformError& error);
+
 // grant_type=authorization_code with the code, the PKCE verifier and the
 // redirect URI. The completion runs on the calling thread's loop, never inside.
 // Sent once, on a connection of its own: a code is good for one exchange.

@@ -35,7 +35,8 @@ public:
         settings_.authorizer->authorizeBy(
             [self = shared_from_this()](BearerToken token) {
                 if (auto* failure = std::get_if<PlatformError>(&token)) {
-                    self->finish(Outcome<Json>::failed(*failure));
+                    // No token: the authorization failed, not the request.
+                    self->finish(Outcome<Json>::authorizationRefused(*failure));
                 } else {
                     self->send(std::get<std::string>(token));
                 }

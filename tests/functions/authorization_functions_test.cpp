@@ -1,9 +1,14 @@
 // Both bundles through the host against the emulator: what every request
-// carries.
+// carries, and how a token Google refuses or a refresh that fails reads to a
+// script — the refused request alone sent again after one refresh, or the
+// call's failure value with the refresh's record, never an invalid ID and
+// never a success.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 
+#include "platform/text/base64.h"
 #include "testing/fake_google/demo_people.h"
 #include "tests/functions/signed_in_fixture.h"
 
@@ -14,6 +19,12 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Functio
 
 constexpr const char* kError = "!!ERROR!!";
 constexpr const char* kFamily = "contactGroups/2f6a19c49e3779b1";
+
+// A session string as this system writes it, with the demo tokens.
+std::string macSession() {
+    return text::base64Encode(std::string("session_source=MAC&access_token=") +
+                              fake::kDemoAccessToken + "&refresh_token=" + fake::kDemoRefreshToken);
+}
 
 class AuthorizationFunctionTest : public SignedInFunctionTest,
                                   public ::testing::WithParamInterface<const EditionCase*> {
@@ -37,6 +48,8 @@ protected:
         taskId_ = google_.tasks().addTask(taskList_, task);
         google_.clearRequests();
     }
+
+    int refreshes() { return google_.oauth().grantCount("refresh_token"); }
 
     // Every request to a service (the token endpoint's aside), in order.
     std::vector<fake::RecordedRequest> apiRequests() {
@@ -138,6 +151,62 @@ TEST_P(AuthorizationFunctionTest, AnEventSaveNamesTheNotificationChoiceAsItsEdit
         EXPECT_EQ(inserts[0].queryValue("sendNotifications"), expected);
         EXPECT_EQ(updates[0].queryValue("sendNotifications"), expected);
     }
+}
+
+// A refresh whose answer cannot be read fails the call with the refresh's
+// record and its cause, never an invalid folder ID; nothing more is sent.
+TEST_P(AuthorizationFunctionTest, ATokenAnswerThatCannotBeReadIsTheCallsRecord) {
+    const struct {
+        const char* name;
+        fake::Fault fault;
+    } cases[] = {
+        {"truncated", fake::Fault::malformedBody()},
+        {"wrongly typed", fake::Fault::body(R"({"access_token":5,"expires_in":"soon"})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(loadSession(macSession()), "0") << errorText();
+        // The desktop refreshes at the first request; the server at the
+        // load, and again when Google refuses the token.
+        if (server()) google_.oauth().expireAccessTokens();
+        google_.injectFault("oauth2.token", c.fault);
+        google_.clearRequests();
+
+        EXPECT_EQ(call("ZORV_OpenFolder", {"INBOX", "mail"}), kError);
+        EXPECT_EQ(errorText(),
+                  "Message: Failed to generate a persistence string. Please reauthenticate.\r\n"
+                  "Code: -16001\r\nExtended: refreshToken: The token endpoint's answer carries "
+                  "no access token.");
+        EXPECT_EQ(google_.requestCount("oauth2.token"), 1u);
+        EXPECT_LE(apiRequests().size(), server() ? 1u : 0u);
+        google_.clearFaults();
+    }
+}
+
+// A token Google refuses in the middle of a walk is refreshed once and the
+// refused request alone is sent again: the walk reads every message.
+TEST_P(AuthorizationFunctionTest, AWalkGoesOnAfterGoogleRefusesTheToken) {
+    ASSERT_EQ(call("ZORV_OpenFolder", {"INBOX", "mail"}), "0") << errorText();
+    google_.oauth().expireAccessTokens();
+    google_.clearRequests();
+    const int before = refreshes();
+
+    const std::string first = call("ZORV_GetFirstRecord");
+    ASSERT_NE(first, "END") << errorText();
+    ASSERT_NE(first, kError) << errorText();
+    const auto rest = walk("ZORV_GetNextRecord");
+    EXPECT_EQ(rest.size(), 1u);
+    EXPECT_EQ(errorText(), kSuccessText);
+    EXPECT_EQ(refreshes(), before + 1);
+    // The one refused request, then everything with the new token.
+    const auto sent = apiRequests();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0].rawPath, sent[1].rawPath);
+    EXPECT_EQ(sent[0].query, sent[1].query);
+    std::set<std::string> bearers;
+    for (size_t i = 1; i < sent.size(); ++i) bearers.insert(*sent[i].header("Authorization"));
+    EXPECT_EQ(bearers.size(), 1u);
+    EXPECT_NE(*bearers.begin(), *sent[0].header("Authorization"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, AuthorizationFunctionTest,

@@ -50,6 +50,7 @@ std::optional<std::string> BVFuncs::firstFetchedFolder(ServiceKind kind) {
         trace("Resetting lists");
         resetLists();
         trace("Calling getFolderList in the Contact Handler object");
+        if (traced) renewal_->announceRefreshes();
         access.folders = access.adapter.getFolderList(std::nullopt);
         const auto& list = access.folders;
         std::optional<std::string> answer;

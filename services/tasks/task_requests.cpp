@@ -49,12 +49,14 @@ void setDateParameter(rest::Query& query, const std::string& key,
 // A line holds "key=value"; without "=" there is no value to act on. The
 // engine writes an empty line for a field name the service has no filter for.
 [[noreturn]] void throwLineWithoutValue(size_t number, const std::string& line) {
-    const std::string which = "Task filter line " + std::to_string(number) + " has no value: ";
+    const std::string which = "Task filter line " + std::to_string(number);
     if (line.empty()) {
-        throw std::out_of_range(which +
-                                "it is empty, as a field that is no task filter leaves it.");
+        throw std::out_of_range(
+            which +
+            " is empty and has no value: its field name is not one of the task filter "
+            "fields.");
     }
-    throw std::out_of_range(which + "\"" + line + "\" has no \"=\".");
+    throw std::out_of_range(which + " has no value: \"" + line + "\" has no \"=\".");
 }
 
 void applyFilterLine(rest::Query& query, size_t number, const std::string& line) {

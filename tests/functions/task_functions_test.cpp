@@ -155,7 +155,10 @@ TEST_F(TaskFunctionTest, AnUnknownFilterFieldFailsTheWalk) {
     ASSERT_EQ(call("ZORV_FilterByField", {"colour", "red"}), "0");
 
     EXPECT_EQ(call("ZORV_GetFirstRecord"), "!!ERROR!!");
-    EXPECT_EQ(errorCode(), "-400");
+    // The reason names the line, never the library's own index check.
+    EXPECT_EQ(errorText(),
+              "Message: Exception: Task filter line 1 is empty and has no value: its field name "
+              "is not one of the task filter fields.\r\nCode: -400\r\nExtended: GetFirstRecord");
     EXPECT_EQ(google_.requestCount(kTaskList), 0u);
 }
 

@@ -84,11 +84,11 @@ TEST_F(TaskFilterTest, ATokenOrLineWithoutItsSeparatorIsARangeFailureNamingIt) {
          "Task filter line 1 has no value: \"showCompleted\" has no \"=\"."},
         // The engine's line for a field name that is no task filter.
         {"filterstring|showCompleted=true\n\nmaxResults=5",
-         "Task filter line 2 has no value: it is empty, as a field that is no task filter leaves "
-         "it."},
+         "Task filter line 2 is empty and has no value: its field name is not one of the "
+         "task filter fields."},
         {"filterstring|",
-         "Task filter line 1 has no value: it is empty, as a field that is no task filter leaves "
-         "it."},
+         "Task filter line 1 is empty and has no value: its field name is not one of the "
+         "task filter fields."},
     };
     for (const auto& [token, reason] : cases) {
         SCOPED_TRACE(token);

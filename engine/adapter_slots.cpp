@@ -41,6 +41,15 @@ std::optional<std::string> parentIdOf(const std::optional<Folder>& folder) {
     return folder ? folderIdentifier(*folder) : std::nullopt;
 }
 
+// The folder when it is of the kind the adapter takes; none when the engine
+// holds none or one of another service (a save then goes on without it).
+template <class View>
+std::optional<View> folderOfKind(const std::optional<Folder>& folder) {
+    if (!folder) return std::nullopt;
+    if (const auto* held = std::get_if<View>(&*folder)) return *held;
+    return std::nullopt;
+}
+
 // A calendar is a calendar-list entry (from a folder walk) or a calendar
 // opened by its identifier; each has its own form of an operation, chosen by
 // what the engine holds rather than by a flag that a session load resets.
@@ -225,9 +234,10 @@ std::optional<Record> AdapterSlot<BVContact>::newRecord(BVContact& contacts, Plu
 
 std::optional<std::string> AdapterSlot<BVContact>::save(BVContact& contacts, Record& record,
                                                         const SaveContext& save) {
-    return contacts.saveRecord(objectAs<Person>(record),
-                               optionalFolderAs<ContactGroup>(save.folder), save.optParams,
-                               save.isNew);
+    // With no contact group current (a calendar, task list or label may be)
+    // the person is saved without a group to join.
+    return contacts.saveRecord(objectAs<Person>(record), folderOfKind<ContactGroup>(save.folder),
+                               save.optParams, save.isNew);
 }
 
 std::optional<Record> AdapterSlot<BVContact>::savedRecord(const BVContact& contacts) {

@@ -174,9 +174,15 @@ std::optional<Record> AdapterSlot<BVCal>::newRecord(BVCal& cal, PluginLogger*) {
     return asRecord(cal.newRecord());
 }
 
+// Only a calendar is a new event's calendar: with a task list or a label
+// current the adapter is given none, and refuses a new event.
 std::optional<std::string> AdapterSlot<BVCal>::save(BVCal& cal, Record& record,
                                                     const SaveContext& save) {
-    return cal.saveRecord(objectAs<Event>(record), parentIdOf(save.folder), save.optParams,
+    const bool inCalendar =
+        save.folder && (std::holds_alternative<CalendarListEntry>(*save.folder) ||
+                        std::holds_alternative<Calendar>(*save.folder));
+    return cal.saveRecord(objectAs<Event>(record),
+                          inCalendar ? parentIdOf(save.folder) : std::nullopt, save.optParams,
                           save.isNew);
 }
 

@@ -41,6 +41,15 @@ std::optional<std::string> parentIdOf(const std::optional<Folder>& folder) {
     return folder ? folderIdentifier(*folder) : std::nullopt;
 }
 
+// The folder when it is of the kind the adapter takes; none when the engine
+// holds none or one of another service (a save then goes on without it).
+template <class View>
+std::optional<View> folderOfKind(const std::optional<Folder>& folder) {
+    if (!folder) return std::nullopt;
+    if (const auto* held = std::get_if<View>(&*folder)) return *held;
+    return std::nullopt;
+}
+
 // A calendar is a calendar-list entry (from a folder walk) or a calendar
 // opened by its identifier; each has its own form of an operation, chosen by
 // what the engine holds rather than by a flag that a session load resets.
@@ -165,9 +174,15 @@ std::optional<Record> AdapterSlot<BVCal>::newRecord(BVCal& cal, PluginLogger*) {
     return asRecord(cal.newRecord());
 }
 
+// Only a calendar is a new event's calendar: with a task list or a label
+// current the adapter is given none, and refuses a new event.
 std::optional<std::string> AdapterSlot<BVCal>::save(BVCal& cal, Record& record,
                                                     const SaveContext& save) {
-    return cal.saveRecord(objectAs<Event>(record), parentIdOf(save.folder), save.optParams,
+    const bool inCalendar =
+        save.folder && (std::holds_alternative<CalendarListEntry>(*save.folder) ||
+                        std::holds_alternative<Calendar>(*save.folder));
+    return cal.saveRecord(objectAs<Event>(record),
+                          inCalendar ? parentIdOf(save.folder) : std::nullopt, save.optParams,
                           save.isNew);
 }
 
@@ -225,9 +240,10 @@ std::optional<Record> AdapterSlot<BVContact>::newRecord(BVContact& contacts, Plu
 
 std::optional<std::string> AdapterSlot<BVContact>::save(BVContact& contacts, Record& record,
                                                         const SaveContext& save) {
-    return contacts.saveRecord(objectAs<Person>(record),
-                               optionalFolderAs<ContactGroup>(save.folder), save.optParams,
-                               save.isNew);
+    // With no contact group current (a calendar, task list or label may be)
+    // the person is saved without a group to join.
+    return contacts.saveRecord(objectAs<Person>(record), folderOfKind<ContactGroup>(save.folder),
+                               save.optParams, save.isNew);
 }
 
 std::optional<Record> AdapterSlot<BVContact>::savedRecord(const BVContact& contacts) {

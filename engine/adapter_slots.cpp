@@ -30,13 +30,6 @@ bool isEmpty(const ObjectList<View>& list) {
     return !list || list->empty();
 }
 
-// The folder as the kind the adapter takes, when the engine holds one.
-template <class View>
-std::optional<View> optionalFolderAs(const std::optional<Folder>& folder) {
-    if (!folder) return std::nullopt;
-    return objectAs<View>(*folder);
-}
-
 std::optional<std::string> parentIdOf(const std::optional<Folder>& folder) {
     return folder ? folderIdentifier(*folder) : std::nullopt;
 }
@@ -292,7 +285,9 @@ std::optional<Record> AdapterSlot<BVTask>::newRecord(BVTask& tasks, PluginLogger
 
 std::optional<std::string> AdapterSlot<BVTask>::save(BVTask& tasks, Record& record,
                                                      const SaveContext& save) {
-    return tasks.saveRecord(objectAs<Task>(record), optionalFolderAs<TaskList>(save.folder),
+    // With no task list current (a calendar, group or label may be) the task
+    // goes to the default list, as with no folder at all.
+    return tasks.saveRecord(objectAs<Task>(record), folderOfKind<TaskList>(save.folder),
                             save.optParams, save.isNew);
 }
 

@@ -1,5 +1,7 @@
 #include "services/request_runner.h"
 
+#include "platform/rest/service_error.h"
+
 namespace brisvane {
 
 namespace {
@@ -13,9 +15,10 @@ public:
 };
 
 // Google's answer to an access token it no longer accepts: status 401 with
-// its JSON error, whose code the error record then carries.
+// its JSON error, whose code the error record then carries. A completed
+// answer holding an error object is no refusal, whatever its code says.
 bool tokenRefused(const rest::Outcome<rest::Json>& outcome) {
-    return outcome.isFailed() && outcome.error()->code == 401;
+    return outcome.isFailed() && !outcome.isErrorAnswer() && outcome.error()->code == 401;
 }
 
 class SessionBearerRunner final : public RequestRunner {
@@ -41,8 +44,14 @@ public:
 private:
     static rest::Outcome<rest::Json> send(const rest::Service& service, const rest::Query& query,
                                           const RunOptions& options, const std::string& token) {
-        return service.awaitJson(query, options.maxSlices,
-                                 std::make_shared<rest::FixedBearer>(token));
+        rest::Outcome<rest::Json> outcome =
+            service.awaitJson(query, options.maxSlices, std::make_shared<rest::FixedBearer>(token));
+        // The server's synchronous requests report a completed answer that
+        // carries an error as -400 with the whole answer as details.
+        if (outcome.isErrorAnswer()) {
+            return rest::Outcome<rest::Json>::failed(rest::errorAnswerFailure(*outcome.error()));
+        }
+        return outcome;
     }
 
     std::shared_ptr<AuthorizationRenewal> renewal_;

@@ -12,6 +12,7 @@
 #include "platform/http/client.h"
 #include "platform/http/sync_client.h"
 #include "platform/oauth/errors.h"
+#include "platform/rest/json_object.h"
 #include "platform/runloop/wait.h"
 #include "platform/text/percent.h"
 
@@ -113,7 +114,7 @@ std::optional<std::string> describeRefusal(const Json& answer) {
 }
 
 TokenResult readTokenAnswer(const http::Response& response) {
-    const Json answer = Json::parse(response.body, nullptr, false);
+    const Json answer = rest::parseJson<Json>(response.body);
     if (response.status < 200 || response.status >= 300) {
         return endpointError(
             describeRefusal(answer).value_or("The token endpoint answered HTTP status " +

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <stdexcept>
@@ -157,6 +158,7 @@ struct FakeGoogle::Impl {
     void checkContract(const ServiceRequest& request, const Route* route);
     ServiceResponse unrouted(const ServiceRequest& request);
     ServiceResponse serve(const Route& route, const ServiceRequest& request);
+    ServiceResponse endlessPage(const Route& route, ServiceRequest request);
     // Waits up to `delay`; true when the emulator is stopping instead.
     bool waitOrStop(std::chrono::milliseconds delay);
     void waitForStop();
@@ -176,6 +178,7 @@ struct FakeGoogle::Impl {
     CalendarService calendar;
     RouteTable routes;
     FaultPlan faults;
+    std::atomic<int> endlessPagesServed{0};
     std::vector<RecordedRequest> log;
     std::vector<std::string> violations;
     const ApiFacts& facts = ApiFacts::builtIn();
@@ -339,6 +342,17 @@ ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest
     }
 }
 
+// The list's first page, whatever page was asked for, with a page token it
+// never handed out before.
+ServiceResponse FakeGoogle::Impl::endlessPage(const Route& route, ServiceRequest request) {
+    std::erase_if(request.query, [](const auto& pair) { return pair.first == "pageToken"; });
+    const ServiceResponse answer = serve(route, request);
+    nlohmann::ordered_json page = nlohmann::ordered_json::parse(answer.body, nullptr, false);
+    if (answer.status != 200 || !page.is_object()) return answer;
+    page["nextPageToken"] = "endless" + std::to_string(++endlessPagesServed);
+    return jsonResponse(request, page);
+}
+
 void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Response& response) {
     ServiceRequest request = toServiceRequest(httpRequest);
     std::optional<Fault> fault;
@@ -347,6 +361,9 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     if (!route) return writeResponse(unrouted(request), response);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
     if (fault && fault->kind == Fault::Kind::Drop) return drop();
+    if (fault && fault->kind == Fault::Kind::EndlessPages) {
+        return writeResponse(endlessPage(*route, request), response);
+    }
     const std::optional<ServiceResponse> replaced = fault ? faultAnswer(*fault) : std::nullopt;
     ServiceResponse answer = replaced ? *replaced : serve(*route, request);
     if (answer.status == 0) return drop();

@@ -51,6 +51,12 @@ Fault Fault::body(std::string json, int status) {
     return fault;
 }
 
+Fault Fault::endlessPages() {
+    Fault fault;
+    fault.kind = Kind::EndlessPages;
+    return fault;
+}
+
 Fault Fault::withHeader(std::string name, std::string value) && {
     headers.emplace_back(std::move(name), std::move(value));
     return std::move(*this);
@@ -72,6 +78,8 @@ std::string Fault::describe() const {
             return "connection cut off mid-body";
         case Kind::Body:
             return "written body with status " + std::to_string(status);
+        case Kind::EndlessPages:
+            return "endless pages";
     }
     return "fault";
 }

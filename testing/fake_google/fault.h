@@ -21,6 +21,7 @@ struct Fault {
         Drop,           // the connection is closed before any byte of an answer
         CutOff,         // status line and headers, then the connection closes mid-body
         Body,           // a status (200 by default) with a body the test wrote
+        EndlessPages,   // a list's first page, with a page token never handed out before
     };
 
     Kind kind = Kind::Status;
@@ -41,6 +42,10 @@ struct Fault {
     // An answer the service would never give, such as a JSON member the client
     // must refuse to read.
     static Fault body(std::string json, int status = 200);
+    // A list that never ends: whatever page is asked for, the first page
+    // comes back with a new nextPageToken. Plan it for as many calls as the
+    // client may make.
+    static Fault endlessPages();
     Fault withHeader(std::string name, std::string value) &&;
 
     std::string describe() const;

@@ -7,6 +7,7 @@
 #include "platform/text/base64.h"
 #include "platform/text/objc.h"
 #include "services/calendar/event_dates.h"
+#include "services/mail/sent_mail_log.h"
 #include "services/tasks/task_requests.h"
 
 namespace brisvane {
@@ -245,10 +246,13 @@ bool BVFuncs::sendMail(const Text& to, const Text& cc, const Text& bcc, const Te
         }
         const auto mail = mailOf(to, cc, bcc, subject, body, format);
         if (attachments && !attachments->empty()) addAttachmentFiles(mail, *attachments);
+        // The log gets the sent mail's size and Message-ID, never its
+        // content or recipients.
+        const std::string raw = mail->raw();
         syslogLine("ZORV - Email Raw:");
-        syslogLine(std::string_view(mail->raw()).substr(0, systemlog::kMaxLineBytes));
+        syslogLine(mail::sentMailLogLine(raw));
         rest::gmail::Message message;
-        message.setRaw(text::webSafeBase64Encode(mail->raw()));
+        message.setRaw(text::webSafeBase64Encode(raw));
         // A large mail goes through the upload endpoint, as from the cursor.
         const auto query = mail::newMessageRequest("me", message, false);
         if (!query) {

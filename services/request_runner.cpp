@@ -57,7 +57,29 @@ private:
     std::shared_ptr<AuthorizationRenewal> renewal_;
 };
 
+class TallyingRunner final : public RequestRunner {
+public:
+    TallyingRunner(std::shared_ptr<RequestRunner> inner, std::shared_ptr<WaitTally> tally)
+        : inner_(std::move(inner)), tally_(std::move(tally)) {}
+
+    rest::Outcome<rest::Json> run(const rest::Service& service, const rest::Query& query,
+                                  const RunOptions& options) override {
+        rest::Outcome<rest::Json> outcome = inner_->run(service, query, options);
+        if (outcome.isTimedOut()) tally_->noteTimedOut();
+        return outcome;
+    }
+
+private:
+    std::shared_ptr<RequestRunner> inner_;
+    std::shared_ptr<WaitTally> tally_;
+};
+
 }  // namespace
+
+std::shared_ptr<RequestRunner> tallyingRunner(std::shared_ptr<RequestRunner> inner,
+                                              std::shared_ptr<WaitTally> tally) {
+    return std::make_shared<TallyingRunner>(std::move(inner), std::move(tally));
+}
 
 std::shared_ptr<RequestRunner> awaitedRunner() {
     static const auto runner = std::make_shared<AwaitedRunner>();

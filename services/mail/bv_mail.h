@@ -223,6 +223,9 @@ private:
     struct AttachmentChoice;
     struct Download;
     AttachmentChoice chooseAttachment(int64_t index);
+    // The entry whose content is fetched: an empty list has no index inside
+    // it, so every index is out of bounds there.
+    AttachmentChoice chooseAttachmentToSave(int64_t index);
     Download downloadAttachment(const MailRecord& record, const MessagePart& entry);
 
     std::string userID_ = "me";

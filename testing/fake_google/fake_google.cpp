@@ -161,6 +161,9 @@ struct FakeGoogle::Impl {
     ServiceResponse endlessPage(const Route& route, ServiceRequest request);
     // Waits up to `delay`; true when the emulator is stopping instead.
     bool waitOrStop(std::chrono::milliseconds delay);
+    // Sends the status line and the headers, then the body a byte at a time.
+    void writeDrip(const ServiceResponse& answer, httplib::Response& response,
+                   std::chrono::milliseconds interval);
     void waitForStop();
     void recordViolation(const std::string& violation);
 
@@ -271,6 +274,20 @@ bool FakeGoogle::Impl::waitOrStop(std::chrono::milliseconds delay) {
     return stopSignal.wait_for(lock, delay, [this] { return stopping; });
 }
 
+void FakeGoogle::Impl::writeDrip(const ServiceResponse& answer, httplib::Response& response,
+                                 std::chrono::milliseconds interval) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    // A body of at least one byte, so that the client waits for something.
+    auto body = std::make_shared<std::string>(answer.body.empty() ? kMalformedBody : answer.body);
+    response.set_content_provider(
+        body->size(), answer.contentType.empty() ? "application/json" : answer.contentType,
+        [this, body, interval](size_t offset, size_t, httplib::DataSink& sink) {
+            if (!sink.is_writable() || !sink.write(body->data() + offset, 1)) return false;
+            return !waitOrStop(interval);
+        });
+}
+
 void FakeGoogle::Impl::waitForStop() {
     std::unique_lock lock(stopMutex);
     stopSignal.wait(lock, [this] { return stopping; });
@@ -370,6 +387,7 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     if (!fault) return writeResponse(answer, response);
     answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
     if (fault->kind == Fault::Kind::CutOff) return writeCutOff(answer, response);
+    if (fault->kind == Fault::Kind::Drip) return writeDrip(answer, response, fault->delay);
     writeResponse(answer, response);
 }
 

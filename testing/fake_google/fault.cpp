@@ -57,6 +57,13 @@ Fault Fault::endlessPages() {
     return fault;
 }
 
+Fault Fault::drip(std::chrono::milliseconds interval) {
+    Fault fault;
+    fault.kind = Kind::Drip;
+    fault.delay = interval;
+    return fault;
+}
+
 Fault Fault::withHeader(std::string name, std::string value) && {
     headers.emplace_back(std::move(name), std::move(value));
     return std::move(*this);
@@ -80,6 +87,8 @@ std::string Fault::describe() const {
             return "written body with status " + std::to_string(status);
         case Kind::EndlessPages:
             return "endless pages";
+        case Kind::Drip:
+            return "body dripped a byte every " + std::to_string(delay.count()) + " ms";
     }
     return "fault";
 }

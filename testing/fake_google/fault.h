@@ -22,13 +22,14 @@ struct Fault {
         CutOff,         // status line and headers, then the connection closes mid-body
         Body,           // a status (200 by default) with a body the test wrote
         EndlessPages,   // a list's first page, with a page token never handed out before
+        Drip,           // status line and headers, then the real body one byte per interval
     };
 
     Kind kind = Kind::Status;
     int status = 200;
     // Status: the error message ("" for Google's default text); Body: the whole body.
     std::string message;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay{0};  // Delay: the whole wait; Drip: between two bytes
     NameValueList headers;  // extra answer headers, e.g. Retry-After
 
     static Fault httpStatus(int status, std::string message = "");
@@ -46,6 +47,9 @@ struct Fault {
     // comes back with a new nextPageToken. Plan it for as many calls as the
     // client may make.
     static Fault endlessPages();
+    // A server that keeps the connection busy without ever finishing in time:
+    // each byte of the answer comes `interval` after the one before.
+    static Fault drip(std::chrono::milliseconds interval);
     Fault withHeader(std::string name, std::string value) &&;
 
     std::string describe() const;

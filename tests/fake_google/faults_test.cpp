@@ -58,6 +58,19 @@ TEST_F(FaultsTest, ADelayOutlastsTheClientsWaitThenTheRealAnswerFollows) {
     EXPECT_EQ(google_.requestCount(kList), 2u);
 }
 
+TEST_F(FaultsTest, ADrippedAnswerComesWholeButAByteAtATime) {
+    const Reply whole = api().get(kMessages);
+    google_.injectFault(kList, Fault::drip(20ms));
+    ApiClient impatient(google_);
+    impatient.setReadTimeout(300ms);  // longer than a byte's wait, shorter than the body's
+    const auto start = std::chrono::steady_clock::now();
+    const Reply dripped = impatient.get(kMessages);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(dripped.status, 200);
+    EXPECT_EQ(dripped.body, whole.body);
+    EXPECT_GE(took, (whole.body.size() - 1) * 20ms);
+}
+
 TEST_F(FaultsTest, EmptyAndMalformedBodiesComeWithTheirStatus) {
     google_.injectFault(kList, Fault::emptyBody());
     google_.injectFault(kList, Fault::malformedBody());

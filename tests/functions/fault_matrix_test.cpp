@@ -5,8 +5,9 @@
 // be repeated reaches the service at most once (twice only after a 429, which
 // says the first was not processed), and a failure is never answered as a
 // success: the answer is the flow's failure value with an error record, the
-// flow's time-out result when the answer comes later than the wait, or the
-// right value only after a retry that the rules allow.
+// flow's time-out result with the time-out's record when the answer comes
+// later than the wait (or never, or a byte at a time), or the right value only
+// after a retry that the rules allow.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,10 @@ std::vector<FaultCase> faultCases(std::chrono::milliseconds wait) {
         {"dropped connection", fake::Fault::drop(), 2},
         {"cut-off body", fake::Fault::cutOff(), 1},
         {"answer later than the wait", fake::Fault::delayed(wait + kMargin / 3), 1, true},
+        // Held until the emulator stops.
+        {"never answering", fake::Fault::delayed(std::chrono::hours(1)), 1, true},
+        // Status and headers at once, then a byte every fifth of the wait.
+        {"dripping", fake::Fault::drip(wait / 5), 1, true},
     };
 }
 
@@ -282,7 +287,7 @@ protected:
 
     // The answer is a success only after a retry or a late answer; a failure
     // carries an error record; an answer later than the wait gives the flow's
-    // time-out result.
+    // time-out result with the time-out's record.
     void expectNoFailureAsSuccess(const Flow& flow, const FaultCase& fc, const std::string& answer,
                                   size_t sent) {
         const std::string code = errorCode();
@@ -294,8 +299,10 @@ protected:
                 EXPECT_GE(sent, 2u)
                     << "answered as a success without the retry that could make it one";
             }
-        } else if (fc.late && answer == flow.timedOut && code == "0") {
-            SUCCEED();
+        } else if (fc.late && answer == flow.timedOut) {
+            // The empty answer stays, so a walk to "END" ends; the record
+            // says the wait ran out.
+            EXPECT_EQ(code, "-1001") << errorText();
         } else {
             EXPECT_EQ(answer, kError);
             EXPECT_NE(code, "0") << "a failure without an error record";

@@ -383,9 +383,12 @@ TEST_F(OneCallFunctionTest, ARefusalIsReportedAndAnUnansweredCallAnswersItsEmpty
         EXPECT_EQ(callWith(c.function, c.args), "!!ERROR!!");
         EXPECT_THAT(errorText(), StartsWith("Message: Insufficient Permission\r\nCode: 403"));
 
+        // The item may have been made all the same: the answer stays empty,
+        // the record says the wait ran out.
         google_.injectFault(c.methodId, fake::Fault::delayed(kPastTheWait));
         EXPECT_EQ(callWith(c.function, c.args), unansweredAnswers[i]);
-        EXPECT_EQ(errorText(), kSuccessText);
+        EXPECT_EQ(errorText(), "Message: The request timed out.\r\nCode: -1001\r\nExtended: " +
+                                   std::string(c.label));
         // Neither is sent again: a create may not be repeated.
         EXPECT_EQ(google_.requestCount(c.methodId), 2u);
     }

@@ -348,9 +348,11 @@ void QRVMailMsg::writeRaw(Out& out, const Stamp& stamp) const {
     writeDelimiter(out, boundary_, true);
 }
 
-bool QRVMailMsg::addAttachment(std::optional<std::string> content, const std::string& name) {
+bool QRVMailMsg::addAttachment(std::optional<std::string> content, const std::string& name,
+                               RepeatedName repeated) {
     std::unique_lock lock(mutex_);
-    if (std::ranges::find(attachmentNames_, name) != attachmentNames_.end()) {
+    if (repeated == RepeatedName::Refused &&
+        std::ranges::find(attachmentNames_, name) != attachmentNames_.end()) {
         lock.unlock();
         systemlog::syslogLine("No attachment added...");
         return true;

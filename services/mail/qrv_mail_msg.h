@@ -30,8 +30,10 @@ public:
     // HTML body, the inner boundary; the object itself is not changed. Both
     // bodies go out as UTF-8 quoted-printable; in the plain one a CR, an LF or
     // a CRLF is one line break. Attachment Base64 is written in lines of 76.
-    // Header values beyond ASCII are written as UTF-8 encoded words (in
-    // address headers, the display names only). Throws
+    // Header lines are folded at blanks within 78 characters; values beyond
+    // ASCII, and words too long for a line, are written as UTF-8 encoded
+    // words (in address headers, the display names only), and a file name
+    // that needs it in the RFC 2231 form beside encoded words. Throws
     // std::logic_error when the three attachment lists differ in length (only
     // their setters can make them so).
     std::string raw() const;

@@ -221,8 +221,9 @@ std::optional<std::string> BVFuncs::createdIdentifier(const rest::Service& servi
     return identify(*outcome.result());
 }
 
-// Every piece must become an attachment: one that cannot be read, an empty
-// one (as after a trailing ";") or one over the size limit ends the send.
+// Every piece must become an attachment, two files of one name included:
+// one that cannot be read, whatever its name, an empty one (as after a
+// trailing ";") or one over the size limit ends the send.
 void BVFuncs::addAttachmentFiles(const std::shared_ptr<QRVMailMsg>& mail,
                                  const std::string& paths) {
     for (const std::string& path : splitAtSemicolons(paths)) {
@@ -231,7 +232,8 @@ void BVFuncs::addAttachmentFiles(const std::shared_ptr<QRVMailMsg>& mail,
             throw std::invalid_argument("The path holds a NUL character.");
         }
         if (!mailHandler_->addAttachment(BVMail::MailRecord(mail), Text(path),
-                                         Text(lastPathComponent(path)))) {
+                                         Text(lastPathComponent(path)),
+                                         QRVMailMsg::RepeatedName::Added)) {
             throw std::invalid_argument("The file \"" + path + "\" cannot be attached.");
         }
     }

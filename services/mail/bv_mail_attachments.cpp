@@ -172,7 +172,8 @@ bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::s
 }
 
 bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::string>& filePath,
-                           const std::optional<std::string>& fileName) {
+                           const std::optional<std::string>& fileName,
+                           QRVMailMsg::RepeatedName repeated) {
     lastError()->clearError();
     if (!hasService()) return false;
     if (!filePath || !hasFileName(fileName)) {
@@ -186,11 +187,14 @@ bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::s
     PlatformError readError;
     const std::optional<files::Bytes> bytes =
         files::readWholeFile(location, kMaxAttachmentFileBytes, &readError);
-    if (bytes) return mail.addAttachment(text::base64EncodeLines(bytesOf(*bytes)), *fileName);
-    // Without content the builder adds nothing; it refuses a new name by
-    // raising, and the reason worth reporting is why the file was unreadable.
+    if (bytes) {
+        return mail.addAttachment(text::base64EncodeLines(bytesOf(*bytes)), *fileName, repeated);
+    }
+    // Without content the builder adds nothing; it refuses a name it would
+    // add by raising, and the reason worth reporting is why the file was
+    // unreadable.
     try {
-        return mail.addAttachment(std::nullopt, *fileName);
+        return mail.addAttachment(std::nullopt, *fileName, repeated);
     } catch (const std::invalid_argument&) {
         throw std::runtime_error(readError.description);
     }

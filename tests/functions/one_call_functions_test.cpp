@@ -109,6 +109,7 @@ TEST_F(OneCallFunctionTest, AttachmentsByPathAreAllAddedOrNothingIsSent) {
     const std::string sheet = writeFile("sheet.csv", "a,b\n1,2\n");
     const std::string otherReport = writeFile("other/report.txt", "Another report.");
     const std::string missing = folder_ + "/files/missing.pdf";
+    const std::string missingReport = folder_ + "/files/gone/report.txt";
 
     struct Case {
         const char* name;
@@ -119,8 +120,14 @@ TEST_F(OneCallFunctionTest, AttachmentsByPathAreAllAddedOrNothingIsSent) {
         {"two files",
          report + ";" + sheet,
          {{"report.txt", "The report."}, {"sheet.csv", "a,b\n1,2\n"}}},
-        {"a repeated file name", report + ";" + otherReport, {{"report.txt", "The report."}}},
+        {"two files of one name",
+         report + ";" + otherReport,
+         {{"report.txt", "The report."}, {"report.txt", "Another report."}}},
+        {"one file twice",
+         report + ";" + report,
+         {{"report.txt", "The report."}, {"report.txt", "The report."}}},
         {"a missing file", report + ";" + missing, {}},
+        {"a missing file named as one before it", report + ";" + missingReport, {}},
         {"a trailing ;", report + ";", {}},
     };
     for (const Case& c : cases) {

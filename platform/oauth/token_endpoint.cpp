@@ -112,6 +112,8 @@ std::optional<std::string> describeRefusal(const Json& answer) {
     return std::nullopt;
 }
 
+}  // namespace
+
 TokenResult readTokenAnswer(const http::Response& response) {
     const Json answer = Json::parse(response.body, nullptr, false);
     if (response.status < 200 || response.status >= 300) {
@@ -135,6 +137,8 @@ TokenResult readTokenAnswer(const http::Response& response) {
     tokens.expiresIn = expiresIn(answer);
     return tokens;
 }
+
+namespace {
 
 TokenResult readTokenReply(const http::Reply& reply) {
     if (reply.failure) return *reply.failure;

@@ -113,6 +113,8 @@ std::optional<std::string> describeRefusal(const Json& answer) {
     return std::nullopt;
 }
 
+}  // namespace
+
 TokenResult readTokenAnswer(const http::Response& response) {
     const Json answer = rest::parseJson<Json>(response.body);
     if (response.status < 200 || response.status >= 300) {
@@ -136,6 +138,8 @@ TokenResult readTokenAnswer(const http::Response& response) {
     tokens.expiresIn = expiresIn(answer);
     return tokens;
 }
+
+namespace {
 
 TokenResult readTokenReply(const http::Reply& reply) {
     if (reply.failure) return *reply.failure;

@@ -17,7 +17,7 @@ namespace brisvane::fuzz {
 
 // An answer as the service reads one: none when it is not JSON.
 inline std::optional<rest::Json> parsedAnswer(const uint8_t* data, size_t size) {
-    rest::Json json = rest::Json::parse(asText(data, size), nullptr, false);
+    rest::Json json = rest::parseJson(asText(data, size));
     if (json.is_discarded()) return std::nullopt;
     return json;
 }

@@ -97,11 +97,15 @@ std::filesystem::path executableFolder(const char* argv0) {
     return (ec ? std::filesystem::absolute(argv0) : self).parent_path();
 }
 
-// The bundle of the build tree beside this executable unless one was named.
+// The bundle of the build tree beside this executable, or of the installed
+// layout when there is no build tree, unless one was named.
 std::string bundlePath(const Options& o, const char* argv0) {
     if (o.bundle) return *o.bundle;
     const char* name = o.server ? "BrisvaneServer.fmx64" : "Brisvane.fmx64";
-    return (executableFolder(argv0) / ".." / "bundles" / name).lexically_normal().string();
+    const auto folder = executableFolder(argv0);
+    const auto built = (folder / ".." / "bundles" / name).lexically_normal();
+    if (std::filesystem::exists(built)) return built.string();
+    return (folder / FMHOST_INSTALLED_BUNDLES / name).lexically_normal().string();
 }
 
 uint8_t applicationKind(const Options& o) {

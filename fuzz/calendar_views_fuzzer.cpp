@@ -81,7 +81,7 @@ constexpr const char* kCalendarProperties[] = {"accessrole",
                                                "no-such-property"};
 
 BVCal& adapter() {
-    return fuzz::offlineAdapter(std::make_shared<BVCal>());
+    return fuzz::offlineAdapter<BVCal>([] { return std::make_shared<BVCal>(); });
 }
 
 void readEntry(const calendar::CalendarListEntry& entry) {
@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (const auto events = fuzz::convertedAs<calendar::Events>(*json)) {
         for (const auto& event : events->items())
-            for (const char* name : kEventFields)
-                fuzz::requireText(adapter().getFieldData(event, name, std::nullopt));
+            fuzz::readEveryField(adapter(), event, kEventFields);
     }
     fuzz::convertedAs<calendar::Calendar>(*json);
     return 0;

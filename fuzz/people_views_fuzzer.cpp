@@ -92,7 +92,7 @@ constexpr const char* kGroupProperties[] = {"etag",
                                             "no-such-property"};
 
 BVContact& adapter() {
-    return fuzz::offlineAdapter(BVContact::init());
+    return fuzz::offlineAdapter<BVContact>([] { return BVContact::init(); });
 }
 
 void readGroup(const people::ContactGroup& group) {
@@ -119,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (const auto connections = fuzz::convertedAs<people::ListConnectionsResponse>(*json)) {
         for (const auto& person : connections->connections())
-            for (const char* name : kPersonFields)
-                fuzz::requireText(adapter().getFieldData(person, name, std::nullopt));
+            fuzz::readEveryField(adapter(), person, kPersonFields);
     }
     if (const auto batch = fuzz::convertedAs<people::GetPeopleResponse>(*json)) {
         for (const auto& response : batch->responses()) response.person();

@@ -21,7 +21,7 @@ constexpr const char* kListProperties[] = {"etag",     "id",    "resourcename", 
                                            "selflink", "title", "updated",      "no-such-property"};
 
 BVTask& adapter() {
-    return fuzz::offlineAdapter(std::make_shared<BVTask>());
+    return fuzz::offlineAdapter<BVTask>([] { return std::make_shared<BVTask>(); });
 }
 
 void readList(const tasks::TaskList& list) {
@@ -46,9 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& list : lists->items()) readList(list);
     }
     if (const auto all = fuzz::convertedAs<tasks::Tasks>(*json)) {
-        for (const auto& task : all->items())
-            for (const char* name : kTaskFields)
-                fuzz::requireText(adapter().getFieldData(task, name, std::nullopt));
+        for (const auto& task : all->items()) fuzz::readEveryField(adapter(), task, kTaskFields);
     }
     return 0;
 }

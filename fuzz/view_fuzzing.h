@@ -32,10 +32,11 @@ std::optional<View> convertedAs(const rest::Json& json) {
 }
 
 // An adapter with a service that is never called: reading and writing fields
-// sends nothing.
-template <class Adapter>
-Adapter& offlineAdapter(std::shared_ptr<Adapter> made) {
+// sends nothing. `make` runs once per target.
+template <class Adapter, class Make>
+Adapter& offlineAdapter(Make make) {
     static const std::shared_ptr<Adapter> adapter = [&] {
+        std::shared_ptr<Adapter> made = make();
         made->setService(std::make_shared<rest::Service>("http://127.0.0.1:9/", ""));
         return made;
     }();
@@ -48,6 +49,12 @@ inline constexpr std::initializer_list<const char*> kTypes = {
 // A field's text is UTF-8 whatever the answer held.
 inline void requireText(const std::optional<std::string>& text) {
     if (text) require(text::isValidUtf8(*text), "a field reads as UTF-8");
+}
+
+// Reads every name with no type, as a list's items are read.
+template <class Adapter, class View, class Names>
+void readEveryField(Adapter& adapter, const View& view, const Names& names) {
+    for (const char* name : names) requireText(adapter.getFieldData(view, name, std::nullopt));
 }
 
 // Reads every name under every type, writes each (with a few values) into a

@@ -110,7 +110,7 @@ public:
     // when they fit, else on a new line that the blanks open. Without blanks
     // there is no place for a fold and the text stays on this line.
     void appendFolded(std::string_view blanks, std::string_view text, size_t after = 0) {
-        if (!blanks.empty() && !atStart() && !fits(blanks.size() + text.size() + after)) {
+        if (!blanks.empty() && !fits(blanks.size() + text.size() + after)) {
             breakLine();
         }
         append(blanks);
@@ -146,7 +146,7 @@ public:
     // apart from plain text before, and stays whole, so it goes to a new line
     // when the first word would not fit after it.
     void appendBlankThenEncodedWords(char blank, std::string_view utf8) {
-        if (!atStart() && !fits(1 + firstWordWidth(utf8))) breakLine();
+        if (!fits(1 + firstWordWidth(utf8))) breakLine();
         append(std::string_view(&blank, 1));
         appendEncodedWords(utf8, true);
     }
@@ -279,6 +279,9 @@ void appendEncodedMember(HeaderFolder& folder, std::string_view member, size_t a
 // blanks.
 void appendPlainMember(HeaderFolder& folder, std::string_view blanks, std::string_view member,
                        size_t after) {
+    // Blanks around an empty member mean nothing to a reader, and a run of
+    // them could pass a line.
+    if (member.empty()) return;
     const size_t width = member.size() + after;
     // A fold needs a blank; after a list's comma one changes nothing.
     if (blanks.empty() && !folder.atStart() && !folder.fits(width)) blanks = " ";

@@ -32,8 +32,8 @@ std::string encodeUnstructuredValue(std::string_view headerName, std::string_vie
 // where a line would grow too long, and inside a member at its blanks only
 // when the member alone passes a line. Only display names are encoded: one
 // beyond ASCII or with a word too long for a line (a quoted one unquoted
-// first); addresses stay as written. An ASCII list keeps its blanks; in any
-// other the members are trimmed and joined by ", ".
+// first); addresses stay as written. An ASCII list keeps its blanks (but those of an empty member);
+// in any other the members are trimmed and joined by ", ".
 std::string encodeAddressListValue(std::string_view headerName, std::string_view value);
 
 // Whether an attachment's file name needs the RFC 2231 form: it is beyond

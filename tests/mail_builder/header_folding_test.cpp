@@ -113,6 +113,16 @@ TEST(HeaderFolding, UnstructuredValuesFoldWithinTheLineAndReadBackExactly) {
     }
 }
 
+// A reader drops the blanks that open a value, so the fold may go there.
+TEST(HeaderFolding, AValueOpeningWithABlankFoldsBeforeItsFirstWord) {
+    const std::string word(75, 'w');
+    auto msg = QRVMailMsg::init();
+    msg->setSubject(" " + word);
+    const std::string raw = msg->raw();
+    EXPECT_EQ(parseMimeMessage(raw).header("Subject"), word);
+    expectLinesWithin78(raw);
+}
+
 TEST(HeaderFolding, AddressListsFoldAfterTheirCommas) {
     std::vector<std::string> named;
     std::vector<std::string> bare;
@@ -141,6 +151,8 @@ TEST(HeaderFolding, AddressListsFoldAfterTheirCommas) {
         {"a display name with a word no line holds",
          "ann@example.com, Dr " + std::string(100, 'q') + " <q@example.com>", true, false},
         {"a list beyond ASCII", joined(named, ", ") + ", Zoë <zoe@example.com>", true, false},
+        {"an empty member of 100 blanks",
+         joined(bare, ", ") + "," + std::string(100, ' ') + ",zed@example.com", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,7 +113,9 @@ bool BVFuncs::openFolder(const std::string& folderId,
         const auto kind = folderKind(*lowercased(folderType));
         auto opened = kind ? openFolderOfKind(*kind, folderId) : std::nullopt;
         if (!opened) {
-            setError(kInvalidFolderIdMessage, kInvalidId, label::kOpenFolder);
+            // An ID whose request went unanswered is not known to be invalid.
+            if (!requestTimedOut())
+                setError(kInvalidFolderIdMessage, kInvalidId, label::kOpenFolder);
             return false;
         }
         m_strFolderType_ = std::string(typeName(*kind));

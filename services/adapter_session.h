@@ -41,8 +41,9 @@ protected:
 
     // Runs the query on the service through the edition's runner, with the
     // adapter's access token as the server edition's bearer; a failure
-    // becomes the adapter's error record. A time-out sets nothing: the
-    // caller answers its empty value with a clear record. refreshNeeded
+    // becomes the adapter's error record. A time-out sets nothing here: the
+    // adapter answers its empty value, and the engine, whose runner counts
+    // the waits that ran out, says so in its own record. refreshNeeded
     // tells, after each request, whether the operation's authorization
     // failed: a refresh failed, or Google refused the renewed token.
     template <class Result>

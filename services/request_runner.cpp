@@ -1,5 +1,6 @@
 #include "services/request_runner.h"
 
+#include "platform/rest/service_error.h"
 #include "platform/syslog/syslog.h"
 
 namespace brisvane {
@@ -11,9 +12,10 @@ using rest::Outcome;
 using systemlog::syslogLine;
 
 // Google's answer to an access token it no longer accepts: status 401 with
-// its JSON error, whose code the error record then carries.
+// its JSON error, whose code the error record then carries. A completed
+// answer holding an error object is no refusal, whatever its code says.
 bool tokenRefused(const Outcome<Json>& outcome) {
-    return outcome.isFailed() && outcome.error()->code == 401;
+    return outcome.isFailed() && !outcome.isErrorAnswer() && outcome.error()->code == 401;
 }
 
 // An answer as the server edition's log shows it: a refused request's error
@@ -104,13 +106,40 @@ private:
         Outcome<Json> outcome =
             service.awaitJson(query, options.maxSlices, std::make_shared<rest::FixedBearer>(token));
         logExchange(options.exchangeLog, outcome);
+        // The server's synchronous requests report a completed answer that
+        // carries an error as -400 with the whole answer as details.
+        if (outcome.isErrorAnswer()) {
+            return Outcome<Json>::failed(rest::errorAnswerFailure(*outcome.error()));
+        }
         return outcome;
     }
 
     std::shared_ptr<AuthorizationRenewal> renewal_;
 };
 
+class TallyingRunner final : public RequestRunner {
+public:
+    TallyingRunner(std::shared_ptr<RequestRunner> inner, std::shared_ptr<WaitTally> tally)
+        : inner_(std::move(inner)), tally_(std::move(tally)) {}
+
+    Outcome<Json> run(const rest::Service& service, const rest::Query& query,
+                      const RunOptions& options) override {
+        Outcome<Json> outcome = inner_->run(service, query, options);
+        if (outcome.isTimedOut()) tally_->noteTimedOut();
+        return outcome;
+    }
+
+private:
+    std::shared_ptr<RequestRunner> inner_;
+    std::shared_ptr<WaitTally> tally_;
+};
+
 }  // namespace
+
+std::shared_ptr<RequestRunner> tallyingRunner(std::shared_ptr<RequestRunner> inner,
+                                              std::shared_ptr<WaitTally> tally) {
+    return std::make_shared<TallyingRunner>(std::move(inner), std::move(tally));
+}
 
 std::shared_ptr<RequestRunner> awaitedRunner() {
     static const auto runner = std::make_shared<AwaitedRunner>(nullptr);

@@ -7,6 +7,7 @@
 // waited for, retried or re-authorized lives behind this seam and nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,21 @@ public:
     virtual rest::Outcome<rest::Json> run(const rest::Service& service, const rest::Query& query,
                                           const RunOptions& options) = 0;
 };
+
+// Counts the requests whose wait ran out. An operation that answers its empty
+// value after one of them reads it to tell a dead network from an empty answer.
+class WaitTally {
+public:
+    void noteTimedOut() { ++timeOuts_; }
+    uint64_t timeOuts() const { return timeOuts_; }
+
+private:
+    uint64_t timeOuts_ = 0;
+};
+
+// `inner`, with every request whose wait ran out noted in `tally`.
+std::shared_ptr<RequestRunner> tallyingRunner(std::shared_ptr<RequestRunner> inner,
+                                              std::shared_ptr<WaitTally> tally);
 
 // The desktop edition's runner: the awaited query, authorized by the
 // service's authorization. Without a renewal a refused token is the request's

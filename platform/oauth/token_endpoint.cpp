@@ -12,6 +12,7 @@
 #include "platform/http/client.h"
 #include "platform/http/sync_client.h"
 #include "platform/oauth/errors.h"
+#include "platform/rest/json_object.h"
 #include "platform/runloop/wait.h"
 #include "platform/text/percent.h"
 
@@ -114,8 +115,10 @@ std::optional<std::string> describeRefusal(const Json& answer) {
     return std::nullopt;
 }
 
+}  // namespace
+
 TokenResult readTokenAnswer(const http::Response& response) {
-    const Json answer = Json::parse(response.body, nullptr, false);
+    const Json answer = rest::parseJson<Json>(response.body);
     if (response.status < 200 || response.status >= 300) {
         return endpointError(
             describeRefusal(answer).value_or("The token endpoint answered HTTP status " +
@@ -137,6 +140,8 @@ TokenResult readTokenAnswer(const http::Response& response) {
     tokens.expiresIn = expiresIn(answer);
     return tokens;
 }
+
+namespace {
 
 TokenResult readTokenReply(const http::Reply& reply) {
     if (reply.failure) return *reply.failure;

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/error/platform_error.h"
+#include "platform/http/message.h"
 #include "platform/rest/retry.h"
 
 namespace brisvane::oauth {
@@ -48,6 +49,11 @@ struct RefreshRetry {
     std::shared_ptr<rest::Clock> clock = rest::runLoopClock();
     rest::RandomSource random = rest::defaultRandomSource();
 };
+
+// The endpoint's answer read: the tokens of a 2xx answer that carries an
+// access token, else kTokenEndpointError with the endpoint's own words where
+// it gave any. Never throws, whatever the body holds.
+TokenResult readTokenAnswer(const http::Response& response);
 
 // The API's policy, with a deadline at the end of a full request wait from now.
 RefreshRetry defaultRefreshRetry();

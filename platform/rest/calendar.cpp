@@ -159,6 +159,7 @@ TypedQuery<Calendar> calendarsGet(const std::string& calendarId) {
 TypedQuery<Calendar> calendarsInsert(const Calendar& calendar) {
     TypedQuery<Calendar> query("POST", kCalendars);
     query.setBody(calendar);
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -180,6 +181,7 @@ TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event
     auto query = calendarQuery<Event>("POST", kEvents, calendarId);
     askForNotifications(query, sendNotifications);
     query.setBody(event);
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -190,6 +192,7 @@ TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event
     query.setBody(event);
     // The whole event is replaced: sending it twice leaves the same event.
     query.setRepeatable(true);
+    query.setIdentifierMember("id");
     return query;
 }
 

@@ -27,6 +27,14 @@ public:
         o.error_ = std::move(error);
         return o;
     }
+    // A completed answer whose object is an error ({"error": {...}}): the
+    // service's error, kept apart from a refused request because the server
+    // edition reports it in its own form.
+    static Outcome errorAnswered(PlatformError error) {
+        Outcome o = failed(std::move(error));
+        o.errorAnswer_ = true;
+        return o;
+    }
     static Outcome authorizationRefused(PlatformError error) {
         Outcome o = failed(std::move(error));
         o.authorizationRefused_ = true;
@@ -42,6 +50,7 @@ public:
     bool isFailed() const { return error_.has_value(); }
     bool isAnswered() const { return !timedOut_ && !error_; }
     bool isAuthorizationRefused() const { return authorizationRefused_; }
+    bool isErrorAnswer() const { return errorAnswer_; }
 
     // The answer's object; none for an empty answer, an error or a time-out.
     const std::optional<Result>& result() const { return result_; }
@@ -54,6 +63,7 @@ public:
     Outcome<Other> as() && {
         if (timedOut_) return Outcome<Other>::timedOut();
         if (authorizationRefused_) return Outcome<Other>::authorizationRefused(std::move(*error_));
+        if (errorAnswer_) return Outcome<Other>::errorAnswered(std::move(*error_));
         if (error_) return Outcome<Other>::failed(std::move(*error_));
         if (auto unreadable = unreadableAs<Other>(result_)) {
             return Outcome<Other>::failed(std::move(*unreadable));
@@ -67,6 +77,7 @@ private:
     std::optional<PlatformError> error_;
     bool timedOut_ = false;
     bool authorizationRefused_ = false;
+    bool errorAnswer_ = false;
 };
 
 }  // namespace brisvane::rest

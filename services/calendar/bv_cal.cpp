@@ -127,7 +127,9 @@ bool BVCal::newCalFolder(const Calendar&, const std::string& name) {
 bool BVCal::createCalendar(const std::string& name) {
     Calendar calendar;
     calendar.setSummary(name);
-    calendar.setTimeZone(dates::localTimeZoneName());
+    // A zone without an IANA name is left out: Google then takes the
+    // account's zone rather than refusing the name.
+    if (const auto zone = dates::localTimeZoneName()) calendar.setTimeZone(*zone);
     const auto outcome = runQuery(cal::calendarsInsert(calendar));
     if (outcome.isFailed()) return false;
     currentFolder_ = outcome.result();

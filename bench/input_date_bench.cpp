@@ -17,11 +17,11 @@ void readText(benchmark::State& state, const char* text, bool readable) {
 
 // Pattern 1, "MM-dd-yyyy hh:mm:ss a".
 BENCHMARK_CAPTURE(readText, first_pattern, "12-31-2024 09:30:15 PM", true);
-// Pattern 18, "MM/dd/yyyy": the last pattern a text can reach. Pattern 20
-// ("dd/MM/yyyy") has the same shape, and the lenient month carries any number
-// over, so no text that pattern 18 refuses is read by pattern 20.
-BENCHMARK_CAPTURE(readText, pattern_18, "31/12/2024", true);
-// Shaped like patterns 14 and 16; ICU refuses hour 25 in both.
+// Pattern 20, "dd/MM/yyyy": the last pattern, reached after pattern 18 of the
+// same shape refused month 31.
+BENCHMARK_CAPTURE(readText, last_pattern, "31/12/2024", true);
+// Shaped like patterns 14 and 16; hour 25 is out of range in both, so ICU is
+// never asked.
 BENCHMARK_CAPTURE(readText, refused_by_two_patterns, "12/31/2024 25:00", false);
 // Shaped like no pattern: refused before ICU is asked.
 BENCHMARK_CAPTURE(readText, refused_by_shape, "next tuesday", false);

@@ -1,5 +1,6 @@
 #include "common/edition.h"
 
+#include "editions/server_log_folder.h"
 #include "fmx/fmplugin.h"
 
 namespace brisvane::editions {
@@ -22,8 +23,8 @@ const Edition kServerEdition{
     .shortVersion = "1.0.1.3",
     .longVersion = "Brisvane Server 1.0.1.3",
     .loggerName = "BRISVANE",
-    .logSetPath = "/Library/FileMaker Server/Logs/LogFile.txt",
-    .defaultLogBase = "/Library/FileMaker Server/Logs",
+    .logSetPath = BRISVANE_SERVER_LOG_FOLDER "/LogFile.txt",
+    .defaultLogBase = BRISVANE_SERVER_LOG_FOLDER,
     .requestForm = RequestForm::sessionBearer,
 };
 

@@ -1,3 +1,4 @@
+#include "editions/server_log_folder.h"
 #include "editions/shared_strings.h"
 #include "editions/strings_tables.h"
 
@@ -13,8 +14,8 @@ constexpr StringEntry kServerEntries[] = {
     // The plug-in identifier, then the option flags the host reads: none set.
     {"ZORV 131", "ZORV1nnnnnn"},
     {"ZORV 354",
-     "Switches the trace log on or off (yes, true or 1 switches it on); the log is "
-     "/Library/FileMaker Server/Logs/LogFile.txt."},
+     "Switches the trace log on or off (yes, true or 1 switches it on); the log "
+     "is " BRISVANE_SERVER_LOG_FOLDER "/LogFile.txt."},
     {"ZORV 400",
      "Refused on the server, which has no browser to sign in with: returns !!ERROR!!; sign in "
      "with ZORV_LoadSession instead."},

@@ -30,15 +30,17 @@ bool isEmpty(const ObjectList<View>& list) {
     return !list || list->empty();
 }
 
-// The folder as the kind the adapter takes, when the engine holds one.
-template <class View>
-std::optional<View> optionalFolderAs(const std::optional<Folder>& folder) {
-    if (!folder) return std::nullopt;
-    return objectAs<View>(*folder);
-}
-
 std::optional<std::string> parentIdOf(const std::optional<Folder>& folder) {
     return folder ? folderIdentifier(*folder) : std::nullopt;
+}
+
+// The folder when it is of the kind the adapter takes; none when the engine
+// holds none or one of another service (a save then goes on without it).
+template <class View>
+std::optional<View> folderOfKind(const std::optional<Folder>& folder) {
+    if (!folder) return std::nullopt;
+    if (const auto* held = std::get_if<View>(&*folder)) return *held;
+    return std::nullopt;
 }
 
 // A calendar is a calendar-list entry (from a folder walk) or a calendar
@@ -164,9 +166,15 @@ std::optional<Record> AdapterSlot<BVCal>::newRecord(BVCal& cal, PluginLogger*) {
     return asRecord(cal.newRecord());
 }
 
+// Only a calendar is a new event's calendar: with a task list or a label
+// current the adapter is given none, and refuses a new event.
 std::optional<std::string> AdapterSlot<BVCal>::save(BVCal& cal, Record& record,
                                                     const SaveContext& save) {
-    return cal.saveRecord(objectAs<Event>(record), parentIdOf(save.folder), save.optParams,
+    const bool inCalendar =
+        save.folder && (std::holds_alternative<CalendarListEntry>(*save.folder) ||
+                        std::holds_alternative<Calendar>(*save.folder));
+    return cal.saveRecord(objectAs<Event>(record),
+                          inCalendar ? parentIdOf(save.folder) : std::nullopt, save.optParams,
                           save.isNew);
 }
 
@@ -224,9 +232,10 @@ std::optional<Record> AdapterSlot<BVContact>::newRecord(BVContact& contacts, Plu
 
 std::optional<std::string> AdapterSlot<BVContact>::save(BVContact& contacts, Record& record,
                                                         const SaveContext& save) {
-    return contacts.saveRecord(objectAs<Person>(record),
-                               optionalFolderAs<ContactGroup>(save.folder), save.optParams,
-                               save.isNew);
+    // With no contact group current (a calendar, task list or label may be)
+    // the person is saved without a group to join.
+    return contacts.saveRecord(objectAs<Person>(record), folderOfKind<ContactGroup>(save.folder),
+                               save.optParams, save.isNew);
 }
 
 std::optional<Record> AdapterSlot<BVContact>::savedRecord(const BVContact& contacts) {
@@ -275,7 +284,9 @@ std::optional<Record> AdapterSlot<BVTask>::newRecord(BVTask& tasks, PluginLogger
 
 std::optional<std::string> AdapterSlot<BVTask>::save(BVTask& tasks, Record& record,
                                                      const SaveContext& save) {
-    return tasks.saveRecord(objectAs<Task>(record), optionalFolderAs<TaskList>(save.folder),
+    // With no task list current (a calendar, group or label may be) the task
+    // goes to the default list, as with no folder at all.
+    return tasks.saveRecord(objectAs<Task>(record), folderOfKind<TaskList>(save.folder),
                             save.optParams, save.isNew);
 }
 

@@ -23,6 +23,10 @@ constexpr char kReturnToHost[] = "Return to FileMaker to continue.";
 // ever redirected: no listener is opened for it.
 constexpr char kServerRedirect[] = "http://127.0.0.1";
 
+constexpr char kRefreshFailed[] = "Failed to generate a persistence string. Please reauthenticate.";
+constexpr int32_t kRefreshFailedCode = -16001;
+constexpr char kRefreshLabel[] = "refreshToken";
+
 void logLine(std::string_view line) {
     systemlog::syslogLine(line);
 }
@@ -185,7 +189,7 @@ bool BVAuth::refreshToken() {
     logLine("Entered refreshToken");
     const std::shared_ptr<oauth::Authorization> authorization = serverAuth();
     if (!authorization) {
-        logLine("Authorization is nil.");
+        logLine("Authorization is nil. WHY");
         setError("Authorization is null. System is not authenticated.", -16000, "");
         return false;
     }
@@ -193,16 +197,7 @@ bool BVAuth::refreshToken() {
         authorization->client(), authorization->refreshToken().value_or(""));
     logLine("Executed synchronous refresh");
     if (const auto* error = std::get_if<PlatformError>(&answer)) {
-        // Only a refresh that got no answer reports the transport's error;
-        // any answer without a token is a refusal: the user must sign in again.
-        if (error->code != oauth::kTokenEndpointError) {
-            logLine("Error encountered while sending refresh request: " + error->description);
-            lastError()->setErrorWithNSError(*error);
-            return false;
-        }
-        logLine("Error generating persistence string.");
-        setError("Failed to generate a persistence string. Please reauthenticate.", -16001,
-                 "refreshToken");
+        recordRefreshFailure(*error);
         return false;
     }
     const std::string& accessToken = std::get<oauth::TokenResponse>(answer).accessToken;
@@ -210,13 +205,26 @@ bool BVAuth::refreshToken() {
         generatePersistenceString(accessToken, authorization->refreshToken(), std::nullopt);
     if (!persistence) {
         logLine("Error generating persistence string.");
-        setError("Failed to generate a persistence string. Please reauthenticate.", -16001,
-                 "refreshToken");
+        setError(kRefreshFailed, kRefreshFailedCode, kRefreshLabel);
         return false;
     }
     if (!savePersistenceString(*persistence)) return false;
     accessTokenString_ = accessToken;
     return true;
+}
+
+void BVAuth::recordRefreshFailure(const PlatformError& cause) {
+    // An endpoint that answered without tokens, or none that answered.
+    if (cause.code != oauth::kTokenEndpointError) {
+        logLine("Error encountered while sending refresh request: " + cause.description);
+    } else {
+        logLine("Error generating persistence string.");
+    }
+    // Google's refusal is what the message says; any other cause is named.
+    const std::string extended = oauth::isRefusal(cause)
+                                     ? kRefreshLabel
+                                     : std::string(kRefreshLabel) + ": " + cause.description;
+    setError(kRefreshFailed, kRefreshFailedCode, extended);
 }
 
 bool BVAuth::savePersistenceString(const std::string& persistenceString) {

@@ -78,6 +78,10 @@ public:
     // authorization, the token endpoint cannot be reached or refuses the
     // refresh (the current token is then kept).
     bool refreshToken();
+    // A refresh that failed in any way: "Failed to generate a persistence
+    // string. Please reauthenticate." (-16001, "refreshToken"), with the
+    // platform's cause after the label unless Google refused the grant.
+    void recordRefreshFailure(const PlatformError& cause);
     // Rebuilds an authorization from the persistence string and makes it the
     // current one (in memory, and on the service objects that exist).
     bool savePersistenceString(const std::string& persistenceString);

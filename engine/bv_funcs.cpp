@@ -1,6 +1,7 @@
 #include "engine/bv_funcs.h"
 
 #include "engine/engine_errors.h"
+#include "platform/http/transport_error.h"
 #include "platform/syslog/syslog.h"
 
 namespace brisvane {
@@ -31,6 +32,7 @@ BVFuncs::BVFuncs(std::shared_ptr<BVAuth> authHandler)
       taskHandler_(std::make_shared<BVTask>()),
       driveHandler_(std::make_shared<BVDrive>()),
       renewal_(std::make_shared<TokenRenewal>(authHandler_, [this] { refreshSessionValues(); })) {
+    installRunner(awaitedRunner());
     resetLists();
     resetObjects();
     resetStateFlags();
@@ -39,11 +41,22 @@ BVFuncs::BVFuncs(std::shared_ptr<BVAuth> authHandler)
 void BVFuncs::useRequestForm(editions::RequestForm form) {
     requestForm_ = form;
     authHandler_->useRequestForm(form);
-    const auto runner = runnerFor(form, renewal_);
+    installRunner(runnerFor(form, renewal_));
+}
+
+void BVFuncs::installRunner(std::shared_ptr<RequestRunner> runner) {
+    runner = tallyingRunner(std::move(runner), waitTally_);
     requestRunner_ = runner;
     for (const ServiceKind kind : kServiceKinds) {
-        withAdapter(kind, [&](auto access) { access.adapter.setRequestRunner(runner); });
+        withAdapter(kind, [&](auto access) {
+            access.adapter.setRequestRunner(runner);
+            access.adapter.setRequestForm(requestForm_);
+        });
     }
+}
+
+void BVFuncs::recordTimeOut(std::string_view label) {
+    setError(http::kTimedOutDescription, static_cast<int32_t>(http::kTimedOut), label);
 }
 
 void BVFuncs::resetLists() {

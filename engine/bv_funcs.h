@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/bv_error.h"
@@ -279,16 +280,46 @@ private:
     // Runs `work` as one operation of the server edition's token renewal:
     // when the authorization ended it (a refresh failed, or Google refused
     // the renewed token), its record and the failure value are the answer.
+    // A request of it whose wait ran out is the record of an operation that
+    // would otherwise read "Success": its empty answer stays, the record says
+    // the network did not answer.
     template <class Result, class Work>
     Result renewingOnce(std::string_view label, const Result& failureValue, Work&& work) {
         const TokenRenewal::Operation operation(*renewal_, label);
+        const WaitWatch watch(*this);
         Result answer = work();
         if (const std::shared_ptr<BVError>& failure = renewal_->failure()) {
             copyError(*failure);
             return failureValue;
         }
+        if (requestTimedOut() && lastError_->Code() == 0) recordTimeOut(label);
         return answer;
     }
+
+    // Marks where an operation starts in the count of requests whose wait
+    // ran out; an operation nested in another leaves the outer one's mark.
+    class WaitWatch {
+    public:
+        explicit WaitWatch(BVFuncs& engine)
+            : engine_(engine),
+              outerMark_(std::exchange(engine.timeOutMark_, engine.waitTally_->timeOuts())) {}
+        ~WaitWatch() { engine_.timeOutMark_ = outerMark_; }
+        WaitWatch(const WaitWatch&) = delete;
+        WaitWatch& operator=(const WaitWatch&) = delete;
+
+    private:
+        BVFuncs& engine_;
+        uint64_t outerMark_;
+    };
+    // Yes when a request of the current operation ran out of its wait.
+    bool requestTimedOut() const { return waitTally_->timeOuts() != timeOutMark_; }
+    // What ran out before no longer concerns the operation (a later step succeeded).
+    void forgetTimeOuts() { timeOutMark_ = waitTally_->timeOuts(); }
+    // "The request timed out." with the platform's time-out code and the label.
+    void recordTimeOut(std::string_view label);
+    // Every adapter and the one-call requests send through `runner`, their
+    // time-outs counted.
+    void installRunner(std::shared_ptr<RequestRunner> runner);
 
     // The one dispatch from a service kind to its adapter, handed to `work`
     // as an AdapterAccess with the engine's lists of that adapter's objects.
@@ -315,6 +346,9 @@ private:
     void listRecordsOfCurrentFolder(ServiceKind kind, const std::string& token);
     void listAllRecords(ServiceKind kind, const std::string& token);
     bool hasRecords(ServiceKind kind);
+    // An empty list whose adapter failed to fetch it: the adapter's record
+    // becomes the engine's; the answer stays "END".
+    void keepListFailure(ServiceKind kind);
     // Makes the record at `index` of the type's list current and answers its
     // ID; "!!ERROR!!" when a message cannot be fetched in full.
     std::optional<std::string> moveToRecord(ServiceKind kind, int64_t index);
@@ -359,7 +393,9 @@ private:
     std::shared_ptr<BVDrive> driveHandler_;
     std::shared_ptr<BVError> lastError_ = BVError::init();
     // The one-call operations send through it, as the adapters send through theirs.
-    std::shared_ptr<RequestRunner> requestRunner_ = awaitedRunner();
+    std::shared_ptr<RequestRunner> requestRunner_;
+    std::shared_ptr<WaitTally> waitTally_ = std::make_shared<WaitTally>();
+    uint64_t timeOutMark_ = 0;
     std::shared_ptr<TokenRenewal> renewal_;
     editions::RequestForm requestForm_ = editions::RequestForm::awaited;
 

@@ -50,6 +50,7 @@ std::optional<std::string> BVFuncs::firstFetchedFolder(ServiceKind kind) {
         trace("Resetting lists");
         resetLists();
         trace("Calling getFolderList in the Contact Handler object");
+        if (traced) renewal_->announceRefreshes();
         access.folders = access.adapter.getFolderList(std::nullopt);
         const auto& list = access.folders;
         std::optional<std::string> answer;
@@ -112,7 +113,9 @@ bool BVFuncs::openFolder(const std::string& folderId,
         const auto kind = folderKind(*lowercased(folderType));
         auto opened = kind ? openFolderOfKind(*kind, folderId) : std::nullopt;
         if (!opened) {
-            setError(kInvalidFolderIdMessage, kInvalidId, label::kOpenFolder);
+            // An ID whose request went unanswered is not known to be invalid.
+            if (!requestTimedOut())
+                setError(kInvalidFolderIdMessage, kInvalidId, label::kOpenFolder);
             return false;
         }
         m_strFolderType_ = std::string(typeName(*kind));

@@ -7,6 +7,7 @@
 #include "platform/text/base64.h"
 #include "platform/text/objc.h"
 #include "services/calendar/event_dates.h"
+#include "services/mail/sent_mail_log.h"
 #include "services/tasks/task_requests.h"
 
 namespace brisvane {
@@ -204,7 +205,8 @@ rest::Outcome<Result> BVFuncs::sendOneCall(const rest::Service& service,
         requestRunner_
             ->run(service, query,
                   RunOptions{.maxSlices = runloop::kRequestSlices,
-                             .accessToken = authHandler_->accessTokenString().value_or("")})
+                             .accessToken = authHandler_->accessTokenString().value_or(""),
+                             .exchangeLog = ExchangeLog::none})
             .template as<Result>();
     if (outcome.isFailed()) lastError_->setErrorWithNSError(*outcome.error());
     return outcome;
@@ -220,8 +222,9 @@ std::optional<std::string> BVFuncs::createdIdentifier(const rest::Service& servi
     return identify(*outcome.result());
 }
 
-// Every piece must become an attachment: one that cannot be read, an empty
-// one (as after a trailing ";") or one over the size limit ends the send.
+// Every piece must become an attachment, two files of one name included:
+// one that cannot be read, whatever its name, an empty one (as after a
+// trailing ";") or one over the size limit ends the send.
 void BVFuncs::addAttachmentFiles(const std::shared_ptr<QRVMailMsg>& mail,
                                  const std::string& paths) {
     for (const std::string& path : splitAtSemicolons(paths)) {
@@ -230,7 +233,8 @@ void BVFuncs::addAttachmentFiles(const std::shared_ptr<QRVMailMsg>& mail,
             throw std::invalid_argument("The path holds a NUL character.");
         }
         if (!mailHandler_->addAttachment(BVMail::MailRecord(mail), Text(path),
-                                         Text(lastPathComponent(path)))) {
+                                         Text(lastPathComponent(path)),
+                                         QRVMailMsg::RepeatedName::Added)) {
             throw std::invalid_argument("The file \"" + path + "\" cannot be attached.");
         }
     }
@@ -245,10 +249,13 @@ bool BVFuncs::sendMail(const Text& to, const Text& cc, const Text& bcc, const Te
         }
         const auto mail = mailOf(to, cc, bcc, subject, body, format);
         if (attachments && !attachments->empty()) addAttachmentFiles(mail, *attachments);
+        // The log gets the sent mail's size and Message-ID, never its
+        // content or recipients.
+        const std::string raw = mail->raw();
         syslogLine("ZORV - Email Raw:");
-        syslogLine(std::string_view(mail->raw()).substr(0, systemlog::kMaxLineBytes));
+        syslogLine(mail::sentMailLogLine(raw));
         rest::gmail::Message message;
-        message.setRaw(text::webSafeBase64Encode(mail->raw()));
+        message.setRaw(text::webSafeBase64Encode(raw));
         // A large mail goes through the upload endpoint, as from the cursor.
         const auto query = mail::newMessageRequest("me", message, false);
         if (!query) {
@@ -281,7 +288,8 @@ std::optional<std::string> BVFuncs::createEvent(const Text& start, const Text& e
         }
         const auto event = eventOf(start, end, subject, body, location, setReminder);
         return createdIdentifier(
-            *authHandler_->calendarService(), rest::calendar::eventsInsert("primary", event, false),
+            *authHandler_->calendarService(),
+            rest::calendar::eventsInsert("primary", event, std::nullopt),
             [](const rest::calendar::Event& made) { return made.identifier(); });
     });
 }

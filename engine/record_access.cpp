@@ -41,7 +41,9 @@ bool BVFuncs::openRecord(const std::string& recordId,
         const auto kind = recordKind(*lowercased(recordType));
         auto opened = kind ? openRecordOfKind(*kind, recordId) : std::nullopt;
         if (!opened) {
-            setError(kInvalidRecordIdMessage, kInvalidId, label::kOpenRecord);
+            // An ID whose request went unanswered is not known to be invalid.
+            if (!requestTimedOut())
+                setError(kInvalidRecordIdMessage, kInvalidId, label::kOpenRecord);
             return false;
         }
         m_strRecordType_ = std::string(typeName(*kind));
@@ -125,10 +127,18 @@ bool BVFuncs::deleteRecord(const std::string& recordId, bool permanently) {
             if (!deleted) continue;
             // The adapters asked before did not know the ID; what they
             // reported is no failure of a deletion that succeeded.
-            if (*deleted) clearError();
+            if (*deleted) {
+                clearError();
+                forgetTimeOuts();
+            }
             return *deleted;
         }
-        setError(kInvalidRecordIdMessage, kInvalidType, label::kDeleteRecord);
+        // An adapter whose existence check ran out of its wait may know the ID.
+        if (requestTimedOut()) {
+            clearError();
+        } else {
+            setError(kInvalidRecordIdMessage, kInvalidType, label::kDeleteRecord);
+        }
         return false;
     });
 }

@@ -26,6 +26,7 @@ std::optional<std::string> BVFuncs::getAllRecords(const std::string& recordType)
         m_intRecordIdx_ = 0;
         if (!hasRecords(*kind)) {
             m_objCurrentRecord_.reset();
+            keepListFailure(*kind);
             return answers::end();
         }
         m_strRecordType_ = m_strFolderType_ = std::string(typeName(*kind));
@@ -43,10 +44,11 @@ std::optional<std::string> BVFuncs::getFirstRecord() {
         if (!kind) return answers::error();
         listRecordsOfCurrentFolder(*kind, token);
         m_intRecordIdx_ = 0;
-        // A list request that failed reads as an empty folder; the adapter
-        // keeps the reason.
+        // A list request that failed reads as an empty folder, so a walk to
+        // "END" ends; the record tells why.
         if (!hasRecords(*kind)) {
             m_objCurrentRecord_.reset();
+            keepListFailure(*kind);
             return answers::end();
         }
         m_strRecordType_ = std::string(typeName(*kind));
@@ -67,6 +69,13 @@ std::optional<std::string> BVFuncs::getNextRecord() {
         if (m_intRecordIdx_ >= length - 1) return answers::end();
         ++m_intRecordIdx_;
         return moveToRecord(*kind, m_intRecordIdx_);
+    });
+}
+
+void BVFuncs::keepListFailure(ServiceKind kind) {
+    withAdapter(kind, [&](auto access) {
+        const BVError& adapterError = *access.adapter.lastError();
+        if (adapterError.Code() != 0) copyError(adapterError);
     });
 }
 

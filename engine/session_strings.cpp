@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/oauth/scopes.h"
+#include "platform/rest/json_object.h"
 #include "platform/text/base64.h"
 #include "platform/text/percent.h"
 #include "platform/text/utf.h"
@@ -68,6 +69,10 @@ public:
 
 std::variant<SessionContent, PlatformError> readWinForm(const std::string& decoded) {
     const std::string text = removingEvery(decoded, kWinSessionPrefix);
+    if (!rest::nestsWithin(text)) {
+        return jsonReadError("The JSON nests deeper than " + std::to_string(rest::kMaxJsonDepth) +
+                             " levels.");
+    }
     Json object = Json::parse(text, nullptr, false);
     if (object.is_discarded()) {
         // The reader's own message quotes the text it read: only the position is kept.

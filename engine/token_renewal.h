@@ -1,7 +1,9 @@
-// The server edition's answer to an access token Google refuses: the sign-in
-// object refreshes it, every adapter gets the new one, and the refused request
-// is sent once more. One renewal per external function call: a service that
-// keeps refusing fresh tokens ends the call at once with its failure value.
+// The answer of both editions to an access token Google refuses: the token is
+// refreshed (server: by the sign-in object, every adapter then gets the new
+// one; desktop: by the services' authorization) and the refused request is
+// sent once more. One renewal per external function call: a refresh that fails
+// or a service that keeps refusing fresh tokens ends the call at once with its
+// failure value, and nothing more of it is sent.
 #pragma once
 
 #include <functional>
@@ -21,7 +23,8 @@ public:
     TokenRenewal(std::shared_ptr<BVAuth> auth, std::function<void()> pushSessionValues);
 
     // Marks one operation, the outermost of those nested: it may renew once,
-    // and what ended it is forgotten when it begins.
+    // and what ended it is forgotten when it begins. `announced` writes the
+    // server's refresh lines to the system log.
     class Operation {
     public:
         Operation(TokenRenewal& renewal, std::string_view label);
@@ -36,7 +39,13 @@ public:
     // The record of an authorization that ended the current operation, or none.
     const std::shared_ptr<BVError>& failure() const { return failure_; }
 
+    // The current operation's refreshes are written to the system log.
+    void announceRefreshes() { announced_ = true; }
+
+    std::optional<PlatformError> ended() const override;
     std::variant<std::string, PlatformError> renewedToken() override;
+    bool claimRenewal() override;
+    PlatformError refreshFailed(const PlatformError& cause) override;
     PlatformError refusedAfterRenewal() override;
 
 private:
@@ -46,6 +55,7 @@ private:
     std::function<void()> pushSessionValues_;
     int depth_ = 0;
     bool renewed_ = false;
+    bool announced_ = false;
     std::string label_;
     std::shared_ptr<BVError> failure_;
 };

@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Read as the service reads an answer: no exception, a failed read discarded.
-    rest::Json json = rest::Json::parse(fuzz::asText(data, size), nullptr, false);
+    rest::Json json = rest::parseJson(fuzz::asText(data, size));
     if (json.is_discarded()) return 0;
     const Message message(json);
     readMessage(message);

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = fuzz::fields(fuzz::asText(data, size), 3);
-    const rest::Json list = rest::Json::parse(input[1], nullptr, false);
+    const rest::Json list = rest::parseJson(input[1]);
     if (list.is_discarded()) return 0;
     const FilterState state = stateOf(input[0], input[2]);
 

@@ -31,20 +31,27 @@ public:
     void setRefreshNeeded(bool needed) { refreshNeeded_ = needed; }
 
     void setRequestRunner(std::shared_ptr<RequestRunner> runner) { runner_ = std::move(runner); }
+    // The edition's request form, for the few requests whose parameters differ.
+    editions::RequestForm requestForm() const { return requestForm_; }
+    void setRequestForm(editions::RequestForm form) { requestForm_ = form; }
 
 protected:
+    // The lines the server edition logs around this adapter's requests.
+    void setExchangeLog(ExchangeLog log) { exchangeLog_ = log; }
     void setServiceObject(std::shared_ptr<rest::Service> service) { service_ = std::move(service); }
 
     // Runs the query on the service through the edition's runner, with the
     // adapter's access token as the server edition's bearer; a failure
-    // becomes the adapter's error record. A time-out sets nothing: the
-    // caller answers its empty value with a clear record. refreshNeeded
-    // tells, after each request, whether Google refused the token even
-    // after a renewal.
+    // becomes the adapter's error record. A time-out sets nothing here: the
+    // adapter answers its empty value, and the engine, whose runner counts
+    // the waits that ran out, says so in its own record. refreshNeeded
+    // tells, after each request, whether the operation's authorization
+    // failed: a refresh failed, or Google refused the renewed token.
     template <class Result>
     rest::Outcome<Result> runQuery(const rest::TypedQuery<Result>& query, RunOptions options = {}) {
         refreshNeeded_ = false;
         options.accessToken = accessTokenString_.value_or("");
+        options.exchangeLog = exchangeLog_;
         rest::Outcome<Result> outcome =
             runner_->run(*service_, query, options).template as<Result>();
         refreshNeeded_ = outcome.isAuthorizationRefused();
@@ -74,6 +81,8 @@ private:
     std::shared_ptr<rest::Service> service_;
     std::shared_ptr<RequestRunner> runner_ = awaitedRunner();
     std::optional<std::string> accessTokenString_ = std::string();
+    editions::RequestForm requestForm_ = editions::RequestForm::awaited;
+    ExchangeLog exchangeLog_ = ExchangeLog::none;
     bool refreshNeeded_ = false;
 };
 

@@ -1,13 +1,16 @@
 // The one way an adapter's request reaches its service. The edition chooses
 // the runner: the desktop edition lets the service's authorization hand out
-// (and refresh) the token; the server edition sends the session's access token
-// and, when Google refuses it, has it renewed and sends the refused request
-// once more. Adapters build queries and read outcomes; how a request is
+// (and refresh) the token; the server edition sends the session's access
+// token. In both, when Google refuses the token, it is renewed once and the
+// refused request alone is sent again; once an operation's authorization has
+// failed, nothing more of it is sent. Adapters build queries and read outcomes; how a request is
 // waited for, retried or re-authorized lives behind this seam and nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -20,6 +23,10 @@
 
 namespace brisvane {
 
+// The server edition writes lines of its own to the system log around the
+// requests of some adapters.
+enum class ExchangeLog { none, tasks, contacts };
+
 struct RunOptions {
     // How many wait slices the request is given.
     int maxSlices = runloop::kRequestSlices;
@@ -28,15 +35,24 @@ struct RunOptions {
     // Whether the service's own retries apply. A caller that paces its
     // requests itself turns them off and sees every 429 and 5xx.
     bool retries = true;
+    ExchangeLog exchangeLog = ExchangeLog::none;
 };
 
-// What the server edition's runner asks for when Google refuses a token.
+// What a runner asks for when Google refuses a token, bounded per operation.
 class AuthorizationRenewal {
 public:
     virtual ~AuthorizationRenewal() = default;
-    // A new access token, or the error that ends the operation (the refresh
-    // failed, or the operation has used its one renewal).
+    // The error that ended the current operation's authorization (a refresh
+    // failed, or Google refused the renewed token); none while it holds.
+    virtual std::optional<PlatformError> ended() const = 0;
+    // Server: a new access token, or the error that ends the operation (the
+    // refresh failed, or the operation has used its one renewal).
     virtual std::variant<std::string, PlatformError> renewedToken() = 0;
+    // Desktop: takes the operation's one renewal; no when it is used.
+    virtual bool claimRenewal() = 0;
+    // Desktop: the authorization could not refresh its token; the error
+    // that ends the operation.
+    virtual PlatformError refreshFailed(const PlatformError& cause) = 0;
     // Google refused the renewed token too: the error that ends the operation.
     virtual PlatformError refusedAfterRenewal() = 0;
 };
@@ -58,8 +74,27 @@ public:
                        std::function<void(rest::Outcome<rest::Json>)> completion) = 0;
 };
 
-// The desktop edition's runner: the awaited query.
+// Counts the requests whose wait ran out. An operation that answers its empty
+// value after one of them reads it to tell a dead network from an empty answer.
+class WaitTally {
+public:
+    void noteTimedOut() { ++timeOuts_; }
+    uint64_t timeOuts() const { return timeOuts_; }
+
+private:
+    uint64_t timeOuts_ = 0;
+};
+
+// `inner`, with every request whose wait ran out noted in `tally`.
+std::shared_ptr<RequestRunner> tallyingRunner(std::shared_ptr<RequestRunner> inner,
+                                              std::shared_ptr<WaitTally> tally);
+
+// The desktop edition's runner: the awaited query, authorized by the
+// service's authorization. Without a renewal a refused token is the request's
+// failure; with one, the authorization refreshes once and the request is sent
+// again, and a failed refresh ends the operation.
 std::shared_ptr<RequestRunner> awaitedRunner();
+std::shared_ptr<RequestRunner> awaitedRunner(std::shared_ptr<AuthorizationRenewal> renewal);
 
 // The server edition's runner: the awaited query with the given bearer token;
 // a request Google answers 401 is sent once more with the renewed token.

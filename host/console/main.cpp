@@ -25,8 +25,9 @@ constexpr int kFailure = 2;
 
 constexpr const char* kUsage =
     "usage: fmhost [--bundle PATH | --server] [--host-version N] [--app-kind N] [--json]\n"
-    "              [--list] [-e CALL]... [SCRIPT | -]\n"
-    "  --list  print the functions the bundle registered before evaluating anything\n";
+    "              [--list | --list-markdown] [-e CALL]... [SCRIPT | -]\n"
+    "  --list           print the functions the bundle registered before evaluating anything\n"
+    "  --list-markdown  the same as a Markdown table (scripts/make-functions-doc uses it)\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -40,6 +41,7 @@ struct Options {
     std::optional<uint8_t> appKind;
     bool json = false;
     bool list = false;
+    bool markdown = false;  // with list
     bool help = false;
     std::vector<std::string> calls;
     std::optional<std::string> script;  // "-" for stdin
@@ -75,6 +77,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.json = true;
         } else if (arg == "--list") {
             o.list = true;
+        } else if (arg == "--list-markdown") {
+            o.list = o.markdown = true;
         } else if (arg == "-e") {
             o.calls.push_back(next());
         } else if (arg == "-h" || arg == "--help") {
@@ -97,11 +101,15 @@ std::filesystem::path executableFolder(const char* argv0) {
     return (ec ? std::filesystem::absolute(argv0) : self).parent_path();
 }
 
-// The bundle of the build tree beside this executable unless one was named.
+// The bundle of the build tree beside this executable, or of the installed
+// layout when there is no build tree, unless one was named.
 std::string bundlePath(const Options& o, const char* argv0) {
     if (o.bundle) return *o.bundle;
     const char* name = o.server ? "BrisvaneServer.fmx64" : "Brisvane.fmx64";
-    return (executableFolder(argv0) / ".." / "bundles" / name).lexically_normal().string();
+    const auto folder = executableFolder(argv0);
+    const auto built = (folder / ".." / "bundles" / name).lexically_normal();
+    if (std::filesystem::exists(built)) return built.string();
+    return (folder / FMHOST_INSTALLED_BUNDLES / name).lexically_normal().string();
 }
 
 uint8_t applicationKind(const Options& o) {
@@ -164,6 +172,31 @@ void listFunctions(const Host& host) {
     std::cout.flush();
 }
 
+// A cell of a Markdown table: "|" would end it.
+std::string markdownCell(std::string_view text) {
+    std::string cell;
+    for (const char c : text) {
+        if (c == '|') cell += '\\';
+        cell += c;
+    }
+    return cell;
+}
+
+// The same listing as a Markdown table, one row per function.
+void listFunctionsMarkdown(const Host& host) {
+    std::cout << "| ID | function | arguments | description |\n|---|---|---|---|\n";
+    for (const auto& f : host.functions()) {
+        const std::string arguments =
+            f.maxArgs < 0 ? std::to_string(f.minArgs) + " or more"
+            : f.minArgs == f.maxArgs
+                ? std::to_string(f.minArgs)
+                : std::to_string(f.minArgs) + " to " + std::to_string(f.maxArgs);
+        std::cout << "| " << f.id << " | `" << markdownCell(f.prototype) << "` | " << arguments
+                  << " | " << markdownCell(f.description.value_or("")) << " |\n";
+    }
+    std::cout.flush();
+}
+
 int run(const Options& o, const char* argv0) {
     std::ifstream file;
     std::istream* script = nullptr;
@@ -185,7 +218,7 @@ int run(const Options& o, const char* argv0) {
                       << ")\n";
             return kFailure;
         }
-        if (o.list) listFunctions(host);
+        if (o.list) o.markdown ? listFunctionsMarkdown(host) : listFunctions(host);
         Console console(host, o.json);
         const bool evaluated = evaluateAll(console, o, script);
         host.shutdown();

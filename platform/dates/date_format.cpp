@@ -52,10 +52,16 @@ std::chrono::year_month_day localDate(Instant instant) {
                                        std::chrono::day(static_cast<unsigned>(day))};
 }
 
-std::string localTimeZoneName() {
+std::optional<std::string> localTimeZoneName() {
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     icu::UnicodeString id;
     zone->getID(id);
+    // Only an id of the zone database is a system id; "Etc/Unknown" is not.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool isSystemId = false;
+    icu::TimeZone::getCanonicalID(id, canonical, isSystemId, status);
+    if (U_FAILURE(status) || !isSystemId) return std::nullopt;
     return detail::toUtf8(id);
 }
 

@@ -55,7 +55,9 @@ std::string formatDate(std::chrono::year_month_day date);
 // The calendar date of the instant in the local zone.
 std::chrono::year_month_day localDate(Instant instant);
 
-// The IANA id of the local zone as ICU reports it ("Europe/Berlin").
-std::string localTimeZoneName();
+// The IANA id of the local zone as ICU reports it ("Europe/Berlin"); none
+// when the zone has no such id (a POSIX rule such as "JST-9", or a zone ICU
+// could not name and calls "Etc/Unknown").
+std::optional<std::string> localTimeZoneName();
 
 }  // namespace brisvane::dates

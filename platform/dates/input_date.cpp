@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/dates/date_format.h"
@@ -10,12 +12,75 @@
 namespace brisvane::dates {
 namespace {
 
-// What a pattern asks of each stretch of the text.
+// What a pattern asks of each stretch of the text. A number keeps the letter
+// of its field, so that its range can be checked.
 struct ShapeToken {
     enum Kind { kNumber, kMarker, kBlank, kLiteral } kind;
     UChar32 literal = 0;
+    char field = 0;
 };
 using Shape = std::vector<ShapeToken>;
+
+// The numbers of a text as its pattern's fields, by the fields' letters.
+// Too many digits for a field saturate, which is out of every range but
+// the year's.
+struct TypedFields {
+    int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char hourField = 0;  // 'h', 'H', or none when the pattern has no time
+
+    void set(char field, int64_t value) {
+        switch (field) {
+            case 'y':
+                year = value;
+                break;
+            case 'M':
+                month = value;
+                break;
+            case 'd':
+                day = value;
+                break;
+            case 'h':
+            case 'H':
+                hour = value;
+                hourField = field;
+                break;
+            case 'm':
+                minute = value;
+                break;
+            case 's':
+                second = value;
+                break;
+            default:
+                break;
+        }
+    }
+};
+
+constexpr int64_t kSaturated = 1'000'000'000;
+
+// The formatter's calendar is Julian before the Gregorian reform of 1582, so
+// a leap year there is every fourth one.
+bool isLeapYear(int64_t year) {
+    if (year < 1583) return year % 4 == 0;
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int64_t daysInMonth(int64_t year, int64_t month) {
+    static constexpr int64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && isLeapYear(year)) return 29;
+    return kDays[month - 1];
+}
+
+// The lenient formatter would carry a number out of its field's range over
+// into the next field, so that a day-first text read month first becomes
+// another date; such a number fails the pattern instead.
+bool inRange(const TypedFields& f) {
+    if (f.month < 1 || f.month > 12) return false;
+    if (f.day < 1 || f.day > daysInMonth(f.year, f.month)) return false;
+    if (f.hourField == 'h' && (f.hour < 1 || f.hour > 12)) return false;
+    if (f.hourField == 'H' && f.hour > 23) return false;
+    return f.minute <= 59 && f.second <= 59;
+}
 
 bool isPatternLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -27,7 +92,11 @@ Shape shapeOf(std::string_view pattern) {
         const char c = pattern[i];
         if (isPatternLetter(c)) {
             while (i < pattern.size() && pattern[i] == c) ++i;
-            shape.push_back({c == 'a' ? ShapeToken::kMarker : ShapeToken::kNumber});
+            if (c == 'a') {
+                shape.push_back({ShapeToken::kMarker});
+            } else {
+                shape.push_back({ShapeToken::kNumber, 0, c});
+            }
         } else {
             shape.push_back(
                 {c == ' ' ? ShapeToken::kBlank : ShapeToken::kLiteral, static_cast<UChar32>(c)});
@@ -51,8 +120,12 @@ class ShapeMatcher {
 public:
     explicit ShapeMatcher(const icu::UnicodeString& text) : text_(text) {}
 
+    // The numbers read by the last successful matches().
+    const TypedFields& fields() const { return fields_; }
+
     bool matches(const Shape& shape) {
         at_ = 0;
+        fields_ = TypedFields{};
         for (size_t k = 0; k < shape.size(); ++k) {
             const UChar32 next = k + 1 < shape.size() ? shape[k + 1].literal : 0;
             if (!consume(shape[k], next)) return false;
@@ -63,8 +136,16 @@ public:
 private:
     bool consume(const ShapeToken& token, UChar32 nextLiteral) {
         switch (token.kind) {
-            case ShapeToken::kNumber:
-                return skipWhile([](UChar32 c) { return u_isdigit(c) != 0; });
+            case ShapeToken::kNumber: {
+                int64_t value = 0;
+                const bool read = skipWhile([&value](UChar32 c) {
+                    if (u_isdigit(c) == 0) return false;
+                    value = std::min(value * 10 + u_charDigitValue(c), kSaturated);
+                    return true;
+                });
+                fields_.set(token.field, value);
+                return read;
+            }
             case ShapeToken::kBlank:
                 return skipWhile([](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
             case ShapeToken::kMarker:
@@ -89,6 +170,7 @@ private:
 
     const icu::UnicodeString& text_;
     int32_t at_ = 0;
+    TypedFields fields_;
 };
 
 }  // namespace
@@ -103,7 +185,7 @@ std::optional<InputDate> parseInputDate(std::string_view text, std::string_view 
     ShapeMatcher matcher(icuText);
     const auto& shapes = inputShapes();
     for (size_t i = 0; i < kInputDatePatterns.size(); ++i) {
-        if (!matcher.matches(shapes[i])) continue;
+        if (!matcher.matches(shapes[i]) || !inRange(matcher.fields())) continue;
         const auto& formatter = detail::cachedFormatter(kInputDatePatterns[i], locale, zone, true);
         if (auto instant = detail::parseWhole(formatter, icuText)) {
             return InputDate{*instant, kInputDatePatterns[i]};

@@ -42,12 +42,15 @@ struct InputDate {
     std::string_view pattern;
 };
 
-// Beyond ICU's lenient reading (numbers out of range carried over, the AM/PM
+// Beyond ICU's lenient reading (one or two digits for a number, the AM/PM
 // markers of the locale in any case), the text must have the shape of the
 // pattern: digits where the pattern has a number, each "-", "/" and ":"
 // exactly where the pattern has it, one or more blanks for its blank, and
 // nothing before or after. So "12/31/2024" is read by "MM/dd/yyyy", never by
-// "MM-dd-yyyy", and "12.31.2024" is not read at all.
+// "MM-dd-yyyy", and "12.31.2024" is not read at all. Each number must also
+// lie in its field's range (month 1-12, day within its month, "hh" 1-12,
+// "HH" 0-23, minutes and seconds 0-59), or the next pattern is tried: so
+// "31/12/2024" is read day first, and "02-29-2023" not at all.
 std::optional<InputDate> parseInputDate(std::string_view text);
 
 // The same in a given locale and zone (ids as for format() in date_format.h).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/error/platform_error.h"
 
@@ -13,6 +14,8 @@ inline constexpr int64_t kUnknownFailure = -1;
 inline constexpr int64_t kCancelled = -999;
 inline constexpr int64_t kMalformedRequest = -1000;
 inline constexpr int64_t kTimedOut = -1001;
+// The platform's description of kTimedOut, also for a wait that ran out.
+inline constexpr std::string_view kTimedOutDescription = "The request timed out.";
 inline constexpr int64_t kUnsupportedUrl = -1002;
 inline constexpr int64_t kCannotFindHost = -1003;
 inline constexpr int64_t kCannotConnectToHost = -1004;

@@ -48,6 +48,10 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::optional<PlatformError> refuseUrl(std::string_view url) {
+    if (url.size() > kMaxUrlBytes) {
+        return transportFailure(kMalformedRequest,
+                                "The request URL is longer than 16 KB; it was not sent.");
+    }
     const auto parts = parseUrl(url);
     if (!parts || (parts->scheme != "https" && parts->scheme != "http")) {
         return transportFailure(kUnsupportedUrl, "unsupported URL");

@@ -2,6 +2,7 @@
 // loopback host (the local emulator and the sign-in listener).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace brisvane::http {
 
 // 127.0.0.1, ::1 (bracketed or not) and localhost, in any case.
 bool isLoopbackHost(std::string_view host);
+
+// The longest request URL sent. Servers refuse longer ones (Google at some
+// 16 KB), so a longer one is refused here, before anything goes out.
+inline constexpr std::size_t kMaxUrlBytes = 16 * 1024;
 
 // Why `url` may not be fetched, or none when it may.
 std::optional<PlatformError> refuseUrl(std::string_view url);

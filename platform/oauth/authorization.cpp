@@ -99,6 +99,12 @@ void Authorization::authorizeBy(std::function<void(rest::BearerToken)> done,
         deadline);
 }
 
+bool Authorization::renewBeforeNextUse() {
+    std::lock_guard lock(mutex_);
+    state_.refreshRequired = true;
+    return true;
+}
+
 void Authorization::setRetryPolicy(rest::RetryPolicy policy) {
     std::lock_guard lock(mutex_);
     retryPolicy_ = policy;

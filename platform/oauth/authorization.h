@@ -67,6 +67,9 @@ public:
     void authorizeBy(std::function<void(rest::BearerToken)> done,
                      std::chrono::steady_clock::time_point deadline) override;
 
+    // rest::Authorizer: the next authorize() refreshes first.
+    bool renewBeforeNextUse() override;
+
     // Refreshes the access token now, the grant sent again after a 429, a
     // 5xx or a transport failure under the retry policy while the next
     // attempt starts by `deadline` (by default the end of a full request

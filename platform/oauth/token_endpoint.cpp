@@ -12,6 +12,7 @@
 #include "platform/http/client.h"
 #include "platform/http/sync_client.h"
 #include "platform/oauth/errors.h"
+#include "platform/rest/json_object.h"
 #include "platform/runloop/wait.h"
 #include "platform/text/percent.h"
 
@@ -61,9 +62,11 @@ http::Request refreshRequest(const ClientSettings& client, const std::string& re
     return tokenRequest(client, {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
 }
 
+constexpr char kStatusDetails[] = "HTTP status ";
+
 PlatformError endpointError(std::string description, long status) {
     return PlatformError{std::move(description), kTokenEndpointError,
-                         "HTTP status " + std::to_string(status)};
+                         kStatusDetails + std::to_string(status)};
 }
 
 std::optional<std::string> stringMember(const Json& object, const char* name) {
@@ -112,8 +115,10 @@ std::optional<std::string> describeRefusal(const Json& answer) {
     return std::nullopt;
 }
 
+}  // namespace
+
 TokenResult readTokenAnswer(const http::Response& response) {
-    const Json answer = Json::parse(response.body, nullptr, false);
+    const Json answer = rest::parseJson<Json>(response.body);
     if (response.status < 200 || response.status >= 300) {
         return endpointError(
             describeRefusal(answer).value_or("The token endpoint answered HTTP status " +
@@ -135,6 +140,8 @@ TokenResult readTokenAnswer(const http::Response& response) {
     tokens.expiresIn = expiresIn(answer);
     return tokens;
 }
+
+namespace {
 
 TokenResult readTokenReply(const http::Reply& reply) {
     if (reply.failure) return *reply.failure;
@@ -200,6 +207,14 @@ private:
 };
 
 }  // namespace
+
+bool isRefusal(const PlatformError& error) {
+    if (error.code != kTokenEndpointError || !error.details) return false;
+    const std::string& details = *error.details;
+    const std::string prefix(kStatusDetails);
+    return details.size() == prefix.size() + 3 && details.starts_with(prefix) &&
+           details[prefix.size()] == '4';
+}
 
 void exchangeCode(const ClientSettings& client, const std::string& code,
                   const std::string& codeVerifier, TokenCompletion completion) {

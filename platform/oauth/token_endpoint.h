@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/error/platform_error.h"
+#include "platform/http/message.h"
 #include "platform/rest/retry.h"
 
 namespace brisvane::oauth {
@@ -49,8 +50,18 @@ struct RefreshRetry {
     rest::RandomSource random = rest::defaultRandomSource();
 };
 
+// The endpoint's answer read: the tokens of a 2xx answer that carries an
+// access token, else kTokenEndpointError with the endpoint's own words where
+// it gave any. Never throws, whatever the body holds.
+TokenResult readTokenAnswer(const http::Response& response);
+
 // The API's policy, with a deadline at the end of a full request wait from now.
 RefreshRetry defaultRefreshRetry();
+
+// Yes for a token endpoint's answer that turned the grant down (an HTTP 4xx
+// answer such as 400 invalid_grant); no for one that could not be read or a
+// request that got no answer.
+bool isRefusal(const PlatformError& error);
 
 // grant_type=authorization_code with the code, the PKCE verifier and the
 // redirect URI. The completion runs on the calling thread's loop, never inside.

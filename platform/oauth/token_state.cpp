@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "platform/rest/json_object.h"
 #include "platform/text/percent.h"
 
 namespace brisvane::oauth {
@@ -123,7 +124,7 @@ std::string writeArchive(const ClientSettings& client, const TokenState& state) 
 }
 
 std::optional<std::pair<ClientSettings, TokenState>> readArchive(std::string_view archived) {
-    const Json archive = Json::parse(archived, nullptr, false);
+    const Json archive = rest::parseJson<Json>(archived);
     if (!archive.is_object() || archive.value("format", Json()) != kArchiveFormat)
         return std::nullopt;
     ClientSettings client;

@@ -33,6 +33,10 @@ public:
         (void)deadline;
         authorize(std::move(done));
     }
+
+    // Google refused the token handed out last: the next authorize() gets
+    // a fresh one first. No when this authorizer cannot renew its token.
+    virtual bool renewBeforeNextUse() { return false; }
 };
 
 // Hands out one given token as it is, never refreshing it: the server

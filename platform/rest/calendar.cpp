@@ -87,8 +87,8 @@ TypedQuery<Result> eventQuery(const char* method, const std::string& calendarId,
     return query;
 }
 
-void askForNotifications(Query& query, bool sendNotifications) {
-    if (sendNotifications) query.addBooleanParameter("sendNotifications", true);
+void askForNotifications(Query& query, std::optional<bool> sendNotifications) {
+    if (sendNotifications) query.addBooleanParameter("sendNotifications", *sendNotifications);
 }
 
 }  // namespace
@@ -159,6 +159,7 @@ TypedQuery<Calendar> calendarsGet(const std::string& calendarId) {
 TypedQuery<Calendar> calendarsInsert(const Calendar& calendar) {
     TypedQuery<Calendar> query("POST", kCalendars);
     query.setBody(calendar);
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -176,20 +177,22 @@ TypedQuery<Event> eventsGet(const std::string& calendarId, const std::string& ev
 }
 
 TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event,
-                               bool sendNotifications) {
+                               std::optional<bool> sendNotifications) {
     auto query = calendarQuery<Event>("POST", kEvents, calendarId);
     askForNotifications(query, sendNotifications);
     query.setBody(event);
+    query.setIdentifierMember("id");
     return query;
 }
 
 TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event,
-                               bool sendNotifications) {
+                               std::optional<bool> sendNotifications) {
     auto query = eventQuery<Event>("PUT", calendarId, event.identifier().value_or(""));
     askForNotifications(query, sendNotifications);
     query.setBody(event);
     // The whole event is replaced: sending it twice leaves the same event.
     query.setRepeatable(true);
+    query.setIdentifierMember("id");
     return query;
 }
 

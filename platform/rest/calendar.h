@@ -211,10 +211,11 @@ TypedQuery<Calendar> calendarsInsert(const Calendar& calendar);
 TypedQuery<Events> eventsList(const std::string& calendarId, const std::string& searchText = "",
                               const std::string& fields = "");
 TypedQuery<Event> eventsGet(const std::string& calendarId, const std::string& eventId);
+// `sendNotifications` names the choice in the query; none leaves it out.
 TypedQuery<Event> eventsInsert(const std::string& calendarId, const Event& event,
-                               bool sendNotifications);
+                               std::optional<bool> sendNotifications);
 TypedQuery<Event> eventsUpdate(const std::string& calendarId, const Event& event,
-                               bool sendNotifications);
+                               std::optional<bool> sendNotifications);
 // Answered with an empty body.
 TypedQuery<Empty> eventsDelete(const std::string& calendarId, const std::string& eventId);
 

@@ -101,6 +101,7 @@ TypedQuery<Label> labelsGet(const std::string& userId, const std::string& id) {
 TypedQuery<Label> labelsCreate(const std::string& userId, const Label& label) {
     auto query = userQuery<Label>("POST", "gmail/v1/users/{userId}/labels", userId);
     query.setBody(label);
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -119,12 +120,14 @@ TypedQuery<Message> messagesGet(const std::string& userId, const std::string& id
 TypedQuery<Message> messagesSend(const std::string& userId, const Message& message) {
     auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages/send", userId);
     query.setBody(message);
+    query.setIdentifierMember("id");
     return query;
 }
 
 TypedQuery<Message> messagesInsert(const std::string& userId, const Message& message) {
     auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages", userId);
     query.setBody(message);
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -132,6 +135,7 @@ TypedQuery<Message> messagesSendUpload(const std::string& userId, std::string rf
     auto query = userQuery<Message>("POST", "gmail/v1/users/{userId}/messages/send", userId);
     query.addParameter("uploadType", "media");
     query.setMediaUpload("message/rfc822", std::move(rfc822));
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -141,6 +145,7 @@ TypedQuery<Message> messagesInsertUpload(const std::string& userId, const Messag
     query.addParameter("uploadType", "multipart");
     query.setBody(metadata);
     query.setMediaUpload("message/rfc822", std::move(rfc822));
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -151,6 +156,7 @@ TypedQuery<Message> messagesModify(const std::string& userId, const std::string&
     query.setBody(request);
     // Adding or removing the same labels twice leaves the same message.
     query.setRepeatable(true);
+    query.setIdentifierMember("id");
     return query;
 }
 

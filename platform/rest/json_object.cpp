@@ -1,6 +1,7 @@
 #include "platform/rest/json_object.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace brisvane::rest {
 
@@ -78,6 +79,42 @@ std::optional<int64_t> int64Of(const Json& value) {
     }
     if (value.is_string()) return parseDecimal(value.get_ref<const std::string&>());
     return std::nullopt;
+}
+
+bool nestsWithin(std::string_view text, size_t bound) {
+    size_t depth = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        switch (*at) {
+            case '"': {
+                // To the closing quote: one not preceded by an odd run of
+                // backslashes. Long texts (a Base64 attachment) pass at memchr's pace.
+                const char* close = at;
+                for (;;) {
+                    close = static_cast<const char*>(std::memchr(close + 1, '"', end - close - 1));
+                    if (close == nullptr) return true;  // unterminated: not JSON anyway
+                    size_t backslashes = 0;
+                    for (const char* b = close - 1; b > at && *b == '\\'; --b) ++backslashes;
+                    if (backslashes % 2 == 0) break;
+                }
+                at = close + 1;
+                continue;
+            }
+            case '[':
+            case '{':
+                if (++depth > bound) return false;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
+        }
+        ++at;
+    }
+    return true;
 }
 
 std::string serializeJson(const Json& json) {

@@ -92,6 +92,26 @@ private:
 // anything else and for what does not fit in 64 bits.
 std::optional<int64_t> int64Of(const Json& value);
 
+// How deep arrays and objects may nest in a document this system reads: far
+// beyond anything Google answers (a message's part tree is a few levels), and
+// shallow enough that the JSON library's recursive copies, comparisons and
+// writes of a document stay small on any thread's stack.
+inline constexpr size_t kMaxJsonDepth = 512;
+
+// Whether the text nests arrays and objects no deeper than `bound`, by a scan
+// of its brackets outside strings, without building anything. Up to the first
+// place the text stops being JSON, the scan sees the nesting a parser sees.
+bool nestsWithin(std::string_view text, size_t bound = kMaxJsonDepth);
+
+// The document a text holds, or a discarded value when it is not JSON or
+// nests deeper than kMaxJsonDepth. Every answer, error body and session text
+// is read through here, so no document too deep to handle is ever built.
+template <class Document = Json>
+Document parseJson(std::string_view text) {
+    if (!nestsWithin(text)) return Document(Document::value_t::discarded);
+    return Document::parse(text, nullptr, false);
+}
+
 // The JSON text of a document. Text that is not valid UTF-8 is written with
 // U+FFFD in place of the bad bytes rather than failing.
 std::string serializeJson(const Json& json);

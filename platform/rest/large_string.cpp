@@ -64,6 +64,7 @@ std::optional<Span> findPlainMember(const std::string& answer, std::string_view 
 }  // namespace
 
 Json parseWithLargeString(std::string& answer, std::string_view key) {
+    if (!nestsWithin(answer)) return Json(Json::value_t::discarded);
     if (answer.capacity() - answer.size() < simdjson::SIMDJSON_PADDING) {
         answer.reserve(answer.size() + simdjson::SIMDJSON_PADDING);
     }

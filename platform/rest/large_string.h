@@ -13,9 +13,9 @@
 
 namespace brisvane::rest {
 
-// The document the answer holds, exactly as Json::parse() reads it (a member
+// The document the answer holds, exactly as parseJson() reads it (a member
 // named twice keeps its last value), or a discarded value when the answer is
-// not JSON. The answer's buffer may become the member's text, leaving
+// not JSON or nests too deep. The answer's buffer may become the member's text, leaving
 // `answer` empty; a discarded value leaves it as it came.
 Json parseWithLargeString(std::string& answer, std::string_view key);
 

@@ -28,6 +28,14 @@ public:
         o.error_ = std::move(error);
         return o;
     }
+    // A completed answer whose object is an error ({"error": {...}}): the
+    // service's error, kept apart from a refused request because the server
+    // edition reports it in its own form.
+    static Outcome errorAnswered(PlatformError error) {
+        Outcome o = failed(std::move(error));
+        o.errorAnswer_ = true;
+        return o;
+    }
     static Outcome authorizationRefused(PlatformError error) {
         Outcome o = failed(std::move(error));
         o.authorizationRefused_ = true;
@@ -43,6 +51,7 @@ public:
     bool isFailed() const { return error_.has_value(); }
     bool isAnswered() const { return !timedOut_ && !error_; }
     bool isAuthorizationRefused() const { return authorizationRefused_; }
+    bool isErrorAnswer() const { return errorAnswer_; }
 
     // The wait the service asked for (Retry-After) with an error it answered;
     // none when it asked for none.
@@ -60,6 +69,7 @@ public:
     Outcome<Other> as() && {
         if (timedOut_) return Outcome<Other>::timedOut();
         if (authorizationRefused_) return Outcome<Other>::authorizationRefused(std::move(*error_));
+        if (errorAnswer_) return Outcome<Other>::errorAnswered(std::move(*error_));
         if (error_) {
             Outcome<Other> failed = Outcome<Other>::failed(std::move(*error_));
             failed.setRetryAfter(retryAfter_);
@@ -78,6 +88,7 @@ private:
     std::optional<std::chrono::milliseconds> retryAfter_;
     bool timedOut_ = false;
     bool authorizationRefused_ = false;
+    bool errorAnswer_ = false;
 };
 
 }  // namespace brisvane::rest

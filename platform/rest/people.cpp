@@ -156,6 +156,7 @@ TypedQuery<ContactGroup> contactGroupsGet(const std::string& resourceName) {
 TypedQuery<ContactGroup> contactGroupsCreate(const CreateContactGroupRequest& request) {
     TypedQuery<ContactGroup> query("POST", "v1/contactGroups");
     query.setBody(request);
+    query.setIdentifierMember("resourceName");
     return query;
 }
 
@@ -195,6 +196,7 @@ TypedQuery<GetPeopleResponse> peopleGetBatchGet(const std::vector<std::string>& 
 TypedQuery<Person> createContact(const Person& person) {
     TypedQuery<Person> query("POST", "v1/people:createContact");
     query.setBody(person);
+    query.setIdentifierMember("resourceName");
     return query;
 }
 
@@ -206,6 +208,7 @@ TypedQuery<Person> updateContact(const std::string& resourceName, const Person& 
     // The etag makes a second attempt harmless: the service refuses it once
     // the first has changed the person.
     query.setRepeatable(true);
+    query.setIdentifierMember("resourceName");
     return query;
 }
 

@@ -85,6 +85,12 @@ public:
     void setLargeStringMember(std::string key) { largeStringMember_ = std::move(key); }
     const std::string& largeStringMember() const { return largeStringMember_; }
 
+    // The member naming the resource that a create, insert or save answers
+    // ("id"; "resourceName" for People). An answer without it as a text is
+    // not that resource, whatever else it holds. "" for other methods.
+    void setIdentifierMember(std::string key) { identifierMember_ = std::move(key); }
+    const std::string& identifierMember() const { return identifierMember_; }
+
     // Whether the request may be sent again after a failure that left no
     // answer, or a server error: only when doing it twice does no harm.
     bool repeatable() const { return repeatable_; }
@@ -104,6 +110,7 @@ private:
     http::Headers headers_;
     std::string itemsKey_;
     std::string largeStringMember_;
+    std::string identifierMember_;
     std::string loggingName_;
     bool repeatable_;
 };

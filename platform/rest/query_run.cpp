@@ -35,7 +35,8 @@ public:
         settings_.authorizer->authorizeBy(
             [self = shared_from_this()](BearerToken token) {
                 if (auto* failure = std::get_if<PlatformError>(&token)) {
-                    self->finish(Outcome<Json>::failed(*failure));
+                    // No token: the authorization failed, not the request.
+                    self->finish(Outcome<Json>::authorizationRefused(*failure));
                 } else {
                     self->send(std::get<std::string>(token));
                 }
@@ -104,6 +105,10 @@ private:
     }
 
     void onBody(std::string body) {
+        if (isBlank(body) && !query_.identifierMember().empty()) {
+            finish(Outcome<Json>::failed(unreadableAnswer(std::nullopt)));
+            return;
+        }
         if (isBlank(body)) {
             finish(firstPage_ ? Outcome<Json>::answered(joinedPages())
                               : Outcome<Json>::answered(std::nullopt));
@@ -120,10 +125,18 @@ private:
     // A discarded value, with the body as it came, when it is not JSON.
     Json parsed(std::string& body) const {
         const std::string& key = query_.largeStringMember();
-        return key.empty() ? Json::parse(body, nullptr, false) : parseWithLargeString(body, key);
+        return key.empty() ? parseJson(body) : parseWithLargeString(body, key);
     }
 
     void onPage(Json page) {
+        if (isErrorAnswer(page)) {
+            finish(Outcome<Json>::errorAnswered(errorFromAnswer(page)));
+            return;
+        }
+        if (!namesItsResource(page)) {
+            finish(Outcome<Json>::failed(unreadableAnswer(std::nullopt)));
+            return;
+        }
         const std::string& key = query_.itemsKey();
         if (!settings_.fetchAllPages || key.empty() || !isListPage(page, key)) {
             finish(Outcome<Json>::answered(std::move(page)));
@@ -136,9 +149,28 @@ private:
             finish(Outcome<Json>::answered(joinedPages()));
             return;
         }
+        // A list that never ends is given up on as a wait that runs out: at
+        // the end of the caller's wait, or after the page limit if sooner.
+        // What was gathered goes with the run.
+        if (++pagesRead_ >= settings_.maxPages ||
+            settings_.clock->now() >= settings_.retryDeadline) {
+            finish(Outcome<Json>::timedOut());
+            return;
+        }
         pageToken_ = next;
         retriesMade_ = 0;
         sendAttempt();
+    }
+
+    // The answer to a create, insert or save names the resource it made or
+    // changed; one that does not is not that resource.
+    bool namesItsResource(const Json& page) const {
+        const std::string& key = query_.identifierMember();
+        if (key.empty()) return true;
+        if (!page.is_object()) return false;
+        auto found = page.find(key);
+        return found != page.end() && found->is_string() &&
+               !found->get_ref<const std::string&>().empty();
     }
 
     // An object whose items, when it has any, are an array. Anything else is
@@ -187,6 +219,7 @@ private:
     std::function<void(Outcome<Json>)> completion_;
     bool done_ = false;
     int retriesMade_ = 0;
+    int pagesRead_ = 0;
     std::optional<std::string> pageToken_;
     std::set<std::string> seenTokens_;
     std::optional<Json> firstPage_;

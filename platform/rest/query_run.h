@@ -15,6 +15,10 @@
 
 namespace brisvane::rest {
 
+// The most result pages a list follows. A service that hands out a new page
+// token with every page is given up on here at the latest.
+inline constexpr int kMaxPages = 10'000;
+
 struct RunSettings {
     std::string rootUrl;
     std::string servicePath;
@@ -24,7 +28,10 @@ struct RunSettings {
     RetryPolicy retryPolicy;
     std::shared_ptr<Clock> clock;
     RandomSource random;
+    // The end of the caller's wait: no retry is scheduled past it and no
+    // further result page is asked for after it.
     std::chrono::steady_clock::time_point retryDeadline;
+    int maxPages = kMaxPages;
 };
 
 void runQuery(RunSettings settings, Query query, std::function<void(Outcome<Json>)> completion);

@@ -20,7 +20,7 @@ std::shared_ptr<Service> makeService(const http::ApiEndpoint& endpoint) {
 }  // namespace
 
 Service::Service(std::string rootUrl, std::string servicePath)
-    : rootUrl_(std::move(rootUrl)), servicePath_(std::move(servicePath)) {}
+    : rootUrl_(std::move(rootUrl)), servicePath_(std::move(servicePath)), pageLimit_(kMaxPages) {}
 
 http::ApiEndpoint Service::endpointFor(const Query& query) const {
     if (!query.mediaUpload()) return {rootUrl_, servicePath_};
@@ -46,7 +46,8 @@ void Service::startJson(const Query& query, JsonCompletion completion,
                          retryPolicy_,
                          clock_ ? clock_ : runLoopClock(),
                          random_ ? random_ : defaultRandomSource(),
-                         {}};
+                         {},
+                         pageLimit_};
     settings.retryDeadline = retryDeadline.value_or(settings.clock->now() +
                                                     runloop::kRequestSlices * runloop::waitSlice());
     runQuery(std::move(settings), query, std::move(completion));

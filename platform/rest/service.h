@@ -51,6 +51,9 @@ public:
     void setRetriesAutomatically(bool on) { retry_ = on; }
     const RetryPolicy& retryPolicy() const { return retryPolicy_; }
     void setRetryPolicy(RetryPolicy policy) { retryPolicy_ = policy; }
+    // The most result pages a list query follows before it ends as a time-out.
+    int pageLimit() const { return pageLimit_; }
+    void setPageLimit(int pages) { pageLimit_ = pages; }
     void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
     void setRandomSource(RandomSource random) { random_ = std::move(random); }
 
@@ -94,6 +97,7 @@ private:
     bool fetchAllPages_ = false;
     bool retry_ = false;
     RetryPolicy retryPolicy_;
+    int pageLimit_;
     std::shared_ptr<Clock> clock_;
     RandomSource random_;
 };

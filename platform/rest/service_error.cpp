@@ -1,7 +1,5 @@
 #include "platform/rest/service_error.h"
 
-#include "platform/rest/json_object.h"
-
 namespace brisvane::rest {
 
 namespace {
@@ -33,13 +31,30 @@ void readOAuthError(const Json& body, PlatformError& out) {
 PlatformError errorFromResponse(const http::Response& response) {
     PlatformError out{statusDescription(response.status), response.status, std::nullopt};
     if (!response.body.empty()) out.details = response.body;
-    const Json body = Json::parse(response.body, nullptr, false);
+    const Json body = parseJson(response.body);
     if (!body.is_object()) return out;
     auto error = body.find("error");
     if (error == body.end()) return out;
     if (error->is_object()) readGoogleError(*error, out);
     if (error->is_string()) readOAuthError(body, out);
     return out;
+}
+
+bool isErrorAnswer(const Json& answer) {
+    return answer.is_object() && answer.contains("error");
+}
+
+PlatformError errorFromAnswer(const Json& answer) {
+    PlatformError out{kErrorAnswerDescription, kErrorAnswer, serializeJson(answer)};
+    const auto error = answer.find("error");
+    if (error->is_object()) readGoogleError(*error, out);
+    if (error->is_string()) readOAuthError(answer, out);
+    if (out.code == 0) out.code = kErrorAnswer;  // a code 0 would read as success
+    return out;
+}
+
+PlatformError errorAnswerFailure(const PlatformError& fromAnswer) {
+    return PlatformError{kErrorAnswerDescription, kErrorAnswer, fromAnswer.details};
 }
 
 }  // namespace brisvane::rest

@@ -3,11 +3,17 @@
 
 #include "platform/error/platform_error.h"
 #include "platform/http/message.h"
+#include "platform/rest/json_object.h"
 
 namespace brisvane::rest {
 
 // Code for a 2xx answer whose body is not JSON.
 inline constexpr int64_t kCannotParseResponse = -1017;
+
+// The synchronous requests' code for a completed answer carrying an "error"
+// member, and the platform's description of a failure of that code.
+inline constexpr int64_t kErrorAnswer = -400;
+inline constexpr const char* kErrorAnswerDescription = "The service answered with an error.";
 
 // From Google's error body {"error":{"code","message",...}}: description =
 // its message, code = its code; from an OAuth error body {"error": "...",
@@ -15,5 +21,17 @@ inline constexpr int64_t kCannotParseResponse = -1017;
 // the HTTP status stands in. Details = the body as received (none when
 // empty). Header fields are never looked at, so no token can leak in.
 PlatformError errorFromResponse(const http::Response& response);
+
+// Whether a completed answer is an error object: an object with an "error" member.
+bool isErrorAnswer(const Json& answer);
+
+// The error a completed answer carries, read as errorFromResponse reads a
+// body; where it names no message or code, kErrorAnswerDescription and
+// kErrorAnswer stand in. Details = the answer written out.
+PlatformError errorFromAnswer(const Json& answer);
+
+// The same error in the synchronous requests' form: kErrorAnswer with its
+// description, whatever the error's own code, and the answer as details.
+PlatformError errorAnswerFailure(const PlatformError& fromAnswer);
 
 }  // namespace brisvane::rest

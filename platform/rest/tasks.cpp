@@ -65,6 +65,7 @@ TypedQuery<TaskList> tasklistsGet(const std::string& taskListId) {
 TypedQuery<TaskList> tasklistsInsert(const TaskList& taskList) {
     TypedQuery<TaskList> query("POST", kListsPath);
     query.setBody(taskList);
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -81,6 +82,7 @@ TypedQuery<Task> tasksGet(const std::string& taskListId, const std::string& task
 TypedQuery<Task> tasksInsert(const std::string& taskListId, const Task& task) {
     auto query = inList<Task>("POST", kTasksPath, taskListId);
     query.setBody(task);
+    query.setIdentifierMember("id");
     return query;
 }
 
@@ -90,6 +92,7 @@ TypedQuery<Task> tasksUpdate(const std::string& taskListId, const std::string& t
     query.setBody(task);
     // Writing the same content twice leaves the same task.
     query.setRepeatable(true);
+    query.setIdentifierMember("id");
     return query;
 }
 

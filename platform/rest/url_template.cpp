@@ -69,11 +69,13 @@ std::string buildUrl(std::string_view rootUrl, std::string_view servicePath, con
     std::string url(rootUrl);
     url += servicePath;
     url += expandPathTemplate(query.pathTemplate(), query.pathParameters());
-    const std::string parameters = encodeParameters(query.parameters());
-    if (!parameters.empty()) {
-        url += '?';
-        url += parameters;
-    }
+    // Google indents its answers unless told not to: unindented they are
+    // nearly half the size. A query that names the parameter itself keeps its own.
+    std::string parameters = query.parameter(kPrettyPrint) ? "" : "prettyPrint=false";
+    const std::string own = encodeParameters(query.parameters());
+    if (!parameters.empty() && !own.empty()) parameters += '&';
+    parameters += own;
+    if (!parameters.empty()) url += '?' + parameters;
     return url;
 }
 

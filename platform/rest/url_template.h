@@ -23,7 +23,11 @@ std::string expandPathTemplate(std::string_view pathTemplate,
 // "name=value&..." in order, both percent-encoded; "" without parameters.
 std::string encodeParameters(const Parameters& parameters);
 
-// rootUrl + servicePath + the filled template + "?" + the parameters.
+// Google's standard parameter that every request sets to false.
+inline constexpr char kPrettyPrint[] = "prettyPrint";
+
+// rootUrl + servicePath + the filled template + "?prettyPrint=false" + "&"
+// and the parameters.
 std::string buildUrl(std::string_view rootUrl, std::string_view servicePath, const Query& query);
 
 }  // namespace brisvane::rest

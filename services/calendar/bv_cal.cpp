@@ -127,7 +127,9 @@ bool BVCal::newCalFolder(const Calendar&, const std::string& name) {
 bool BVCal::createCalendar(const std::string& name) {
     Calendar calendar;
     calendar.setSummary(name);
-    calendar.setTimeZone(dates::localTimeZoneName());
+    // A zone without an IANA name is left out: Google then takes the
+    // account's zone rather than refusing the name.
+    if (const auto zone = dates::localTimeZoneName()) calendar.setTimeZone(*zone);
     const auto outcome = runQuery(cal::calendarsInsert(calendar));
     if (outcome.isFailed()) return false;
     currentFolder_ = outcome.result();
@@ -239,9 +241,15 @@ std::optional<std::string> BVCal::saveRecord(const Event& event,
                                       adapter_errors::kNoFolderOpened, kSaveLabel);
         return answers::error();
     }
+    // The server edition names the choice either way; the desktop asks for
+    // notifications or leaves the parameter out.
     const bool notify = !isDontSend(optParams);
-    const auto outcome = runQuery(isNew ? cal::eventsInsert(*calendarId, event, notify)
-                                        : cal::eventsUpdate(*calendarId, event, notify));
+    const std::optional<bool> sendNotifications =
+        (notify || requestForm() == editions::RequestForm::sessionBearer)
+            ? std::optional<bool>(notify)
+            : std::nullopt;
+    const auto outcome = runQuery(isNew ? cal::eventsInsert(*calendarId, event, sendNotifications)
+                                        : cal::eventsUpdate(*calendarId, event, sendNotifications));
     if (outcome.isFailed()) return answers::error();
     if (outcome.isTimedOut() || !outcome.result()) {
         lastError()->setErrorWithText("", 0, "");

@@ -52,7 +52,8 @@ public:
                                                     std::string_view propName);
     // Calendars have no trash: always NO, with -16006.
     bool clearDeletedRecords();
-    // Creates a calendar of that name in the local time zone and makes it
+    // Creates a calendar of that name in the local time zone (the account's
+    // when the local zone has no IANA name) and makes it
     // m_currentFolder; YES also after a time-out (m_currentFolder then none).
     // newFolder keeps `parent` in m_currentFolderParent; newCalFolder ignores it.
     bool newFolder(const CalendarListEntry& parent, const std::string& name);

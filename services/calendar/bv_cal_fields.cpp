@@ -33,11 +33,12 @@ struct FieldRule {
     Refusal readRefusal = Refusal::None;
 };
 
+// One piece per element, empty ones included.
 std::string joined(const std::vector<std::string>& texts, char separator) {
     std::string line;
-    for (const std::string& text : texts) {
-        if (!line.empty()) line += separator;
-        line += text;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) line += separator;
+        line += texts[i];
     }
     return line;
 }
@@ -122,12 +123,38 @@ std::string readStamp(const Event& event, const Type&) {
     return calendar::shownDateTime(event.stringValue(kMember));
 }
 
-// A start or end: an all-day date when the value names a day alone.
-template <const char* kMember>
+// A bound that is an all-day date, written instead as the date-time of its
+// local midnight; other members stay.
+EventDateTime timedAtMidnight(const EventDateTime& bound) {
+    EventDateTime timed = bound.copy<EventDateTime>();
+    if (const auto midnight = calendar::localMidnightOf(bound.date().value_or(""))) {
+        timed.removeValue("date");
+        timed.setValue("dateTime", *midnight);
+    }
+    return timed;
+}
+
+bool isAllDay(const std::optional<EventDateTime>& bound) {
+    return bound && bound->date() && !bound->dateTime();
+}
+
+// A start or end. Google takes two all-day dates or two date-times, never one
+// of each: a day alone is an all-day date only while the other bound is one
+// too (or not yet written), else its local midnight; and a value with a time
+// turns an all-day other bound into its local midnight.
+template <const char* kMember, const char* kOther>
 bool writeBound(Event& event, const std::string& value, const Type&) {
     if (value.empty()) return true;
     auto bound = calendar::eventDateTimeValue(value);
     if (!bound) return false;
+    const auto other = event.objectValue<EventDateTime>(kOther);
+    if (other && isAllDay(bound) != isAllDay(other)) {
+        if (isAllDay(bound)) {
+            bound = timedAtMidnight(*bound);
+        } else {
+            event.setValue(kOther, timedAtMidnight(*other).json());
+        }
+    }
     event.setValue(kMember, bound->json());
     return true;
 }
@@ -291,7 +318,7 @@ constexpr FieldRule kFields[] = {
     {"creator", nullptr, readPersonEmail<kCreator>, kReadOnly},
     {"description", writeText<kDescription>, readText<kDescription>},
     {"body", writeText<kDescription>, readText<kDescription>},
-    {"end", writeBound<kEnd>, readBound<kEnd>},
+    {"end", writeBound<kEnd, kStart>, readBound<kEnd>},
     {"endtimeunspecified", writeFlag<kEndTimeUnspecified>, readFlag<kEndTimeUnspecified>},
     {"etag", writeText<kEtag>, readText<kEtag>},
     {"gadgetdisplay", writeInner<kGadget, kDisplay>, readInner<kGadget, kDisplay>},
@@ -320,7 +347,7 @@ constexpr FieldRule kFields[] = {
     {"sequence", writeSequence, readSequence},
     {"sharedextendedproperties", writeProperties<kShared>, readProperties<kShared>},
     {"source", writeInner<kSource, kUrl>, readInner<kSource, kUrl>},
-    {"start", writeBound<kStart>, readBound<kStart>},
+    {"start", writeBound<kStart, kEnd>, readBound<kStart>},
     {"status", writeText<kStatus>, readText<kStatus>},
     {"summary", writeText<kSummary>, readText<kSummary>},
     {"transparency", writeTransparency, readTransparency},

@@ -33,6 +33,14 @@ std::optional<rest::calendar::EventDateTime> eventDateTimeValue(const std::strin
         dates::format(day->instant, "yyyy-MM-dd", dates::kPosixLocale, dates::kUtcZone));
 }
 
+std::optional<std::string> localMidnightOf(const std::string& date) {
+    if (!dates::parseRfc3339Date(date)) return std::nullopt;
+    const auto midnight =
+        dates::parse(date, "yyyy-MM-dd", dates::kPosixLocale, dates::kLocalZone, false);
+    if (!midnight) return std::nullopt;
+    return dates::formatRfc3339(*midnight);
+}
+
 std::string shownDateTime(const std::optional<std::string>& rfc3339) {
     if (!rfc3339) return "";
     const auto instant = dates::parseRfc3339(*rfc3339);

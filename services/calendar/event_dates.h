@@ -19,6 +19,10 @@ std::optional<std::string> dateTimeValue(const std::string& value);
 // reads it.
 std::optional<rest::calendar::EventDateTime> eventDateTimeValue(const std::string& value);
 
+// The all-day date "yyyy-MM-dd" as the RFC 3339 date-time in UTC of its
+// local midnight; none when malformed.
+std::optional<std::string> localMidnightOf(const std::string& date);
+
 // "MM-dd-yyyy hh:mm:ss a" in the local zone; "" when absent or not RFC 3339.
 std::string shownDateTime(const std::optional<std::string>& rfc3339);
 

@@ -127,9 +127,10 @@ std::optional<std::vector<BVContact::ContactGroup>> BVContact::getFolderList(
     auto query = people::contactGroupsList();
     query.setLoggingName("ZORV_Contacs_GroupList");
     syslogLine("Executing ContactGroupsList query");
+    if (requestForm() == editions::RequestForm::sessionBearer) return serverFolderList(query);
     syslogLine("Waiting for results");
-    const auto outcome =
-        runQuery(query, RunOptions{.maxSlices = kGroupListSlices, .accessToken = ""});
+    const auto outcome = runQuery(
+        query, RunOptions{.maxSlices = kGroupListSlices, .accessToken = "", .exchangeLog = {}});
     if (outcome.isFailed()) {
         syslogLine("   No group found, error: " + outcome.error()->description);
     } else if (outcome.isAnswered()) {
@@ -149,6 +150,41 @@ std::optional<std::vector<BVContact::ContactGroup>> BVContact::getFolderList(
     } else {
         syslogLine("Processing group list");
         if (outcome.result() && outcome.result()->hasContactGroups()) {
+            groups = outcome.result()->contactGroups();
+            syslogLine("Group list result count: " + std::to_string(groups.size()));
+        } else {
+            syslogLine("grpList contactGroups is nil, so returning empty array");
+        }
+    }
+    syslogLine("Exiting getFolderList function");
+    return groups;
+}
+
+// The same list with the lines the server edition writes.
+std::optional<std::vector<BVContact::ContactGroup>> BVContact::serverFolderList(
+    const rest::TypedQuery<rest::people::ListContactGroupsResponse>& query) {
+    syslogLine("Server-side Code");
+    syslogLine("Executing Custom Query");
+    const auto outcome = runQuery(
+        query, RunOptions{.maxSlices = kGroupListSlices, .accessToken = "", .exchangeLog = {}});
+    if (refreshNeeded()) {
+        syslogLine("Refresh needed");
+        return std::nullopt;
+    }
+    if (outcome.isFailed()) {
+        syslogLine("Error encountered during query");
+        syslogLine(outcome.error()->description);
+        syslogLine("Encountered error, reporting...");
+        syslogLine("Leaving getFolderList Function");
+        return std::nullopt;
+    }
+    std::vector<ContactGroup> groups;
+    if (!outcome.result()) {
+        syslogLine("grpList is nil, so returning empty array");
+    } else {
+        syslogLine("Query was successful and has value, converting from JSON object");
+        syslogLine("Processing group list");
+        if (outcome.result()->hasContactGroups()) {
             groups = outcome.result()->contactGroups();
             syslogLine("Group list result count: " + std::to_string(groups.size()));
         } else {

@@ -28,6 +28,8 @@ public:
     using ContactGroup = rest::people::ContactGroup;
     using Person = rest::people::Person;
 
+    BVContact() { setExchangeLog(ExchangeLog::contacts); }
+
     // Every person field the adapter reads. The service no longer serves
     // braggingRights, relationshipInterests, relationshipStatuses, residences
     // and taglines, and refuses a mask that names them.
@@ -162,6 +164,8 @@ protected:
     bool isGroupName(const std::optional<std::string>& resourceName);
 
 private:
+    std::optional<std::vector<ContactGroup>> serverFolderList(
+        const rest::TypedQuery<rest::people::ListContactGroupsResponse>& query);
     template <class Entry>
     using FamilySetter = bool (BVContact::*)(std::vector<Entry>&, const std::string&,
                                              const std::string&, const std::optional<std::string>&);

@@ -20,7 +20,7 @@ constexpr char kInvalidDate[] = "Invalid date time format specified.";
 constexpr int32_t kInvalidDateCode = -4;
 // A family getter's refusal is worded without a full stop.
 constexpr char kInvalidPart[] = "Invalid field name specified";
-// An address without a type is the work address.
+// An address or organization without a type is the work one.
 constexpr std::string_view kWork = "work";
 
 using PartMap = std::pair<std::string_view, std::string_view>;
@@ -109,10 +109,11 @@ Entry takeEntry(std::vector<Entry>& list, typename std::vector<Entry>::iterator 
     return entry;
 }
 
-// An address matches the type asked for; one without a type is the work address.
-bool isAddressOfType(const people::Address& address, const std::optional<std::string>& type) {
-    const auto entryType = address.stringValue("type");
-    if (!entryType && type && text::caseInsensitiveEquals(*type, kWork)) return true;
+// An address or organization without a type is the work one: asked for
+// with no type, it does not match.
+bool isOfTypeOrWork(const JsonObject& entry, const std::optional<std::string>& type) {
+    const auto entryType = presentType(entry);
+    if (!entryType) return type && text::caseInsensitiveEquals(*type, kWork);
     return contacts::sameType(entryType, type);
 }
 
@@ -234,12 +235,8 @@ std::optional<std::string> BVContact::getOrganization(
     const std::string& fieldName, const std::optional<std::string>& fieldType) {
     if (!list) return "";
     const auto found =
-        std::find_if(list->rbegin(), list->rend(), [&](const people::Organization& o) {
-            const auto entryType = presentType(o);
-            if (!entryType && fieldType && text::caseInsensitiveEquals(*fieldType, kWork))
-                return true;
-            return contacts::sameType(entryType, fieldType);
-        });
+        std::find_if(list->rbegin(), list->rend(),
+                     [&](const people::Organization& o) { return isOfTypeOrWork(o, fieldType); });
     if (found == list->rend()) return "";
     if (isField(fieldName, "organizationiscurrent"))
         return found->current().value_or(false) ? "true" : "false";
@@ -264,7 +261,7 @@ bool BVContact::setAddress(std::vector<rest::people::Address>& list, const std::
         return false;
     }
     const auto found = std::find_if(list.begin(), list.end(), [&](const people::Address& a) {
-        return isAddressOfType(a, type);
+        return isOfTypeOrWork(a, type);
     });
     people::Address address = takeEntry(list, found, type);
     address.setValue(*member, value);
@@ -278,7 +275,7 @@ std::optional<std::string> BVContact::getAddress(
     const std::optional<std::string>& fieldType) {
     if (!list) return "";
     const auto found = std::find_if(list->begin(), list->end(), [&](const people::Address& a) {
-        return isAddressOfType(a, fieldType);
+        return isOfTypeOrWork(a, fieldType);
     });
     if (found == list->end()) return "";
     const auto member = memberFor(kAddressParts, fieldName);

@@ -68,7 +68,7 @@ constexpr Field kFields[] = {
     {"birthday", Kind::Birthday, fields::kBirthdays, "date"},
     {"occupation", Kind::ReplaceOne, fields::kOccupations},
     {"braggingrights", Kind::Append, fields::kBraggingRights},
-    {"gender", Kind::Append, fields::kGenders},
+    {"gender", Kind::ReplaceOne, fields::kGenders},  // Google keeps one gender
     {"interests", Kind::Append, fields::kInterests},
     {"locales", Kind::Append, fields::kLocales},
     {"relationshipinterest", Kind::Append, fields::kRelationshipInterests},

@@ -178,10 +178,11 @@ public:
                        const std::optional<std::string>& fileName, bool compressed);
     // Adds the file at the path (a regular file of at most 64 MiB, located
     // by attachmentFileLocation for this host) the same way. A file that
-    // cannot be read raises, unless the mail already has an attachment of
-    // that name.
+    // cannot be read raises, unless repeated names are refused and the mail
+    // already has an attachment of that name.
     bool addAttachment(const MailRecord& message, const std::optional<std::string>& filePath,
-                       const std::optional<std::string>& fileName);
+                       const std::optional<std::string>& fileName,
+                       QRVMailMsg::RepeatedName repeated = QRVMailMsg::RepeatedName::Refused);
 
     // --- web-safe Base64 of the whole mail service ---
 
@@ -236,6 +237,9 @@ private:
     struct AttachmentChoice;
     struct Download;
     AttachmentChoice chooseAttachment(int64_t index);
+    // The entry whose content is fetched: an empty list has no index inside
+    // it, so every index is out of bounds there.
+    AttachmentChoice chooseAttachmentToSave(int64_t index);
     Download downloadAttachment(const MailRecord& record, const MessagePart& entry);
 
     std::string userID_ = "me";

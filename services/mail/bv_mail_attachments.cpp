@@ -72,6 +72,10 @@ struct BVMail::Download {
 
 BVMail::AttachmentChoice BVMail::chooseAttachment(int64_t index) {
     if (listAttachments_.empty()) return {};
+    return chooseAttachmentToSave(index);
+}
+
+BVMail::AttachmentChoice BVMail::chooseAttachmentToSave(int64_t index) {
     if (index < 0 || static_cast<uint64_t>(index) >= listAttachments_.size()) {
         lastError()->setErrorWithText(std::string(adapter_errors::kIndexOutOfBoundsMessage),
                                       adapter_errors::kIndexOutOfBounds, "");
@@ -124,7 +128,7 @@ std::optional<std::string> BVMail::getAttachmentData(const MailRecord& message, 
                                                      std::optional<std::string>& fileName) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    const AttachmentChoice chosen = chooseAttachment(index);
+    const AttachmentChoice chosen = chooseAttachmentToSave(index);
     if (!chosen.entry) return std::nullopt;
     fileName = chosen.entry->filename();
     return downloadAttachment(message, *chosen.entry).bytes;
@@ -134,7 +138,7 @@ bool BVMail::saveAttachmentToFile(const MailRecord& message, const std::optional
                                   int64_t index) {
     lastError()->clearError();
     if (!hasService()) return false;
-    const AttachmentChoice chosen = chooseAttachment(index);
+    const AttachmentChoice chosen = chooseAttachmentToSave(index);
     if (!chosen.entry) return false;
     if (!path) throw std::invalid_argument("No file path was given to save the attachment to.");
     const Download download = downloadAttachment(message, *chosen.entry);
@@ -168,7 +172,8 @@ bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::s
 }
 
 bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::string>& filePath,
-                           const std::optional<std::string>& fileName) {
+                           const std::optional<std::string>& fileName,
+                           QRVMailMsg::RepeatedName repeated) {
     lastError()->clearError();
     if (!hasService()) return false;
     if (!filePath || !hasFileName(fileName)) {
@@ -182,11 +187,14 @@ bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::s
     PlatformError readError;
     const std::optional<files::Bytes> bytes =
         files::readWholeFile(location, kMaxAttachmentFileBytes, &readError);
-    if (bytes) return mail.addAttachment(text::base64EncodeLines(bytesOf(*bytes)), *fileName);
-    // Without content the builder adds nothing; it refuses a new name by
-    // raising, and the reason worth reporting is why the file was unreadable.
+    if (bytes) {
+        return mail.addAttachment(text::base64EncodeLines(bytesOf(*bytes)), *fileName, repeated);
+    }
+    // Without content the builder adds nothing; it refuses a name it would
+    // add by raising, and the reason worth reporting is why the file was
+    // unreadable.
     try {
-        return mail.addAttachment(std::nullopt, *fileName);
+        return mail.addAttachment(std::nullopt, *fileName, repeated);
     } catch (const std::invalid_argument&) {
         throw std::runtime_error(readError.description);
     }

@@ -9,6 +9,7 @@
 #include "platform/syslog/syslog.h"
 #include "platform/text/objc.h"
 #include "services/mail/bv_mail.h"
+#include "services/mail/sent_mail_log.h"
 
 namespace brisvane {
 
@@ -131,8 +132,9 @@ bool BVMail::setMCOFieldData(QRVMailMsg& message, const std::string& name,
     return true;
 }
 
-// The text is built anew for the copy, the request and the log line, each
-// with its own date and Message-ID.
+// The text is built anew for the copy and the request, each with its own
+// date and Message-ID. The system log gets the sent one's size and
+// Message-ID, never its content or recipients.
 std::optional<std::string> BVMail::saveMCORecord(const QRVMailMsg& message,
                                                  const std::optional<std::string>& parentId,
                                                  const std::optional<std::string>& optParams,
@@ -140,9 +142,10 @@ std::optional<std::string> BVMail::saveMCORecord(const QRVMailMsg& message,
     lastError()->clearError();
     if (!canSendRequests()) return answers::error();
     WriteToFile(message.raw());
+    const std::string raw = message.raw();
     Message composed;
-    composed.setRaw(base64Encode(message.raw()));
-    syslogLine(message.raw());
+    composed.setRaw(base64Encode(raw));
+    syslogLine(mail::sentMailLogLine(raw));
     return saveRecord(composed, parentId, optParams, isNew);
 }
 

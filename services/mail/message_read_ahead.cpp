@@ -30,7 +30,8 @@ enum class State {
 // renewal and its retries. A push-back says nothing about the message either.
 State stateAfter(const rest::Outcome<rest::Json>& outcome) {
     if (outcome.isTimedOut()) return State::CursorFetches;
-    if (!outcome.isFailed()) return State::Answered;
+    // A completed answer holding an error is the message's own, whatever its code.
+    if (!outcome.isFailed() || outcome.isErrorAnswer()) return State::Answered;
     const int64_t code = outcome.error()->code;
     if (outcome.isAuthorizationRefused() || code == 401 || code < 0) return State::CursorFetches;
     if (rest::isRetryableStatus(static_cast<long>(code), true)) return State::PushedBack;
@@ -116,7 +117,8 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
         }
         // A refused token: nothing more is read ahead with it; the cursor's
         // next step renews it and brings the new one.
-        if (outcome.isFailed() && outcome.error()->code == 401) starter = nullptr;
+        if (outcome.isFailed() && !outcome.isErrorAnswer() && outcome.error()->code == 401)
+            starter = nullptr;
         // An answer for an entry forgotten or passed since is only dropped.
         auto found = entries.find(index);
         if (found != entries.end() && found->second.serial == serial &&

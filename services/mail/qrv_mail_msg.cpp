@@ -213,26 +213,15 @@ void writeHeaderUnlessEmpty(Out& out, std::string_view name, std::string_view va
     if (!value.empty()) writeHeader(out, name, value, kind);
 }
 
-// The Date line and the Message-ID are the builder's own ASCII texts; neither
-// is a place for encoded words, so they are written as they are.
+// The Date line, the Message-ID and an attachment's content type are the
+// builder's own ASCII texts; none is a place for encoded words, so they are
+// written as they are.
 template <class Out>
 void writeOwnHeader(Out& out, std::string_view name, std::string_view value) {
     out += name;
     out += ": ";
     writeHeaderValue(out, value);
     out += kCrlf;
-}
-
-// A header value inside a quoted string, with its own quote and backslash
-// escaped.
-template <class Out>
-void writeQuotedValue(Out& out, std::string_view value) {
-    out += '"';
-    for (const char c : value) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += headerSafe(c);
-    }
-    out += '"';
 }
 
 template <class Out>
@@ -275,13 +264,24 @@ void writeHtmlPart(Out& out, std::string_view formattedHtml, std::string_view in
     writeDelimiter(out, innerBoundary, true);
 }
 
+// A file name that needs it goes out in the RFC 2231 form, in the
+// Content-Type's name too for readers that look only there.
 template <class Out>
 void writeAttachmentPart(Out& out, std::string_view type, std::string_view name,
                          std::string_view content) {
-    writeHeader(out, "Content-Type", type);
+    const std::string safeName = headerSafeText(name);
+    if (mail::needsExtendedFileName(safeName)) {
+        out += "Content-Type: ";
+        writeWithCrlf(
+            out, mail::valueWithFileName("Content-Type", headerSafeText(type), "name", safeName));
+        out += kCrlf;
+    } else {
+        writeOwnHeader(out, "Content-Type", type);
+    }
     out += "Content-Transfer-Encoding: base64\r\n";
-    out += "Content-Disposition: attachment; filename=";
-    writeQuotedValue(out, name);
+    out += "Content-Disposition: ";
+    writeWithCrlf(
+        out, mail::valueWithFileName("Content-Disposition", "attachment", "filename", safeName));
     out += "\r\n\r\n";
     writeBase64Lines(out, content);
     out += kCrlf;
@@ -348,9 +348,11 @@ void QRVMailMsg::writeRaw(Out& out, const Stamp& stamp) const {
     writeDelimiter(out, boundary_, true);
 }
 
-bool QRVMailMsg::addAttachment(std::optional<std::string> content, const std::string& name) {
+bool QRVMailMsg::addAttachment(std::optional<std::string> content, const std::string& name,
+                               RepeatedName repeated) {
     std::unique_lock lock(mutex_);
-    if (std::ranges::find(attachmentNames_, name) != attachmentNames_.end()) {
+    if (repeated == RepeatedName::Refused &&
+        std::ranges::find(attachmentNames_, name) != attachmentNames_.end()) {
         lock.unlock();
         systemlog::syslogLine("No attachment added...");
         return true;

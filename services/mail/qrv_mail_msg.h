@@ -30,17 +30,26 @@ public:
     // HTML body, the inner boundary; the object itself is not changed. Both
     // bodies go out as UTF-8 quoted-printable; in the plain one a CR, an LF or
     // a CRLF is one line break. Attachment Base64 is written in lines of 76.
-    // Header values beyond ASCII are written as UTF-8 encoded words (in
-    // address headers, the display names only). Throws
+    // Header lines are folded at blanks within 78 characters; values beyond
+    // ASCII, and words too long for a line, are written as UTF-8 encoded
+    // words (in address headers, the display names only), and a file name
+    // that needs it in the RFC 2231 form beside encoded words. Throws
     // std::logic_error when the three attachment lists differ in length (only
     // their setters can make them so).
     std::string raw() const;
 
-    // Adds the Base64 text `content` under `name` unless an attachment of that
-    // name is already there (exact comparison), in which case nothing is added
-    // and the system log says so. Absent content under a new name throws
-    // std::invalid_argument and adds nothing. The answer is always true.
-    bool addAttachment(std::optional<std::string> content, const std::string& name);
+    // What adding under a name already present does: the record functions
+    // keep the first attachment of a name; a one-call send attaches every
+    // file it is given, whatever its name.
+    enum class RepeatedName { Refused, Added };
+
+    // Adds the Base64 text `content` under `name`. When an attachment of that
+    // name is already there (exact comparison) and repeated names are
+    // refused, nothing is added and the system log says so. Absent content
+    // that is not so refused throws std::invalid_argument and adds nothing.
+    // The answer is always true.
+    bool addAttachment(std::optional<std::string> content, const std::string& name,
+                       RepeatedName repeated = RepeatedName::Refused);
     // Removes entry `index` of the three lists; an index outside them changes
     // nothing.
     void removeAttachment(uint64_t index);

@@ -6,6 +6,7 @@
 #include "platform/dates/date_format.h"
 #include "platform/dates/rfc3339.h"
 #include "platform/rest/service_error.h"
+#include "platform/syslog/syslog.h"
 #include "platform/text/objc.h"
 #include "services/tasks/task_requests.h"
 
@@ -196,6 +197,13 @@ std::optional<std::string> BVTask::saveRecord(const Task& task,
     Task record = task;
     if (record.completed()) record.setStatus("completed");
     const std::string listId = listIdOr(parentGroup, rest::tasks::kDefaultTaskList);
+    if (isNew && requestForm() == editions::RequestForm::sessionBearer) {
+        // The server's log names where a new task goes: the list, never a token.
+        const auto insert = rest::tasks::tasksInsert(listId, record);
+        systemlog::syslogLine("Task URL: " + service()->rootUrl() + service()->servicePath() +
+                              insert.pathTemplate() + "?prettyPrint=false");
+        systemlog::syslogLine("Formatted URL: " + service()->urlFor(insert));
+    }
     const auto outcome =
         isNew ? runQuery(rest::tasks::tasksInsert(listId, record))
               : runQuery(rest::tasks::tasksUpdate(listId, task.identifier().value_or(""), record));

@@ -26,6 +26,8 @@ public:
     using TaskList = rest::tasks::TaskList;
     using Task = rest::tasks::Task;
 
+    BVTask() { setExchangeLog(ExchangeLog::tasks); }
+
     void setService(std::shared_ptr<rest::Service> service) {
         setServiceObject(std::move(service));
     }

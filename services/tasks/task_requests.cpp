@@ -1,5 +1,6 @@
 #include "services/tasks/task_requests.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +13,10 @@ namespace brisvane::tasks {
 
 namespace {
 
-constexpr std::string_view kDateKeys[] = {"completedMax", "completedMin", "dueMax", "dueMin",
-                                          "updatedMin"};
+// Instants, read in the local zone. The due bounds are calendar dates, as
+// `due` is: see dueFromTyped().
+constexpr std::string_view kInstantKeys[] = {"completedMax", "completedMin", "updatedMin"};
+constexpr std::string_view kDueKeys[] = {"dueMax", "dueMin"};
 constexpr std::string_view kTruthKeys[] = {"showCompleted", "showDeleted", "showHidden"};
 
 template <size_t N>
@@ -35,21 +38,38 @@ std::optional<dates::Instant> readStamp(const std::string& stamp) {
 
 // A date value replaces the parameter; one that no pattern reads removes it.
 void setDateParameter(rest::Query& query, const std::string& key,
-                      const std::optional<dates::InputDate>& date) {
+                      const std::optional<std::string>& date) {
     if (date) {
-        query.setParameter(key, dates::formatRfc3339(date->instant));
+        query.setParameter(key, *date);
     } else {
         query.removeParameter(key);
     }
 }
 
-void applyFilterLine(rest::Query& query, const std::string& line) {
+// A line holds "key=value"; without "=" there is no value to act on. The
+// engine writes an empty line for a field name the service has no filter for.
+[[noreturn]] void throwLineWithoutValue(size_t number, const std::string& line) {
+    const std::string which = "Task filter line " + std::to_string(number);
+    if (line.empty()) {
+        throw std::out_of_range(
+            which +
+            " is empty and has no value: its field name is not one of the task filter "
+            "fields.");
+    }
+    throw std::out_of_range(which + " has no value: \"" + line + "\" has no \"=\".");
+}
+
+void applyFilterLine(rest::Query& query, size_t number, const std::string& line) {
     const std::vector<std::string> pieces = text::split(line, "=");
-    const std::string& key = pieces.at(0);
-    const std::string& value = pieces.at(1);
-    const std::optional<dates::InputDate> date = dates::parseInputDate(value);
-    if (isOneOf(key, kDateKeys)) {
-        setDateParameter(query, key, date);
+    if (pieces.size() < 2) throwLineWithoutValue(number, line);
+    const std::string& key = pieces[0];
+    const std::string& value = pieces[1];
+    if (isOneOf(key, kInstantKeys)) {
+        const std::optional<dates::InputDate> date = dates::parseInputDate(value);
+        setDateParameter(query, key,
+                         date ? std::optional(dates::formatRfc3339(date->instant)) : std::nullopt);
+    } else if (isOneOf(key, kDueKeys)) {
+        setDateParameter(query, key, dueFromTyped(value));
     } else if (key == "maxResults") {
         query.setParameter(key, std::to_string(text::integerValue(value)));
     } else if (isOneOf(key, kTruthKeys)) {
@@ -59,13 +79,16 @@ void applyFilterLine(rest::Query& query, const std::string& line) {
 
 void applyFilter(rest::Query& query, const std::string& filterToken) {
     const std::vector<std::string> pieces = text::split(filterToken, "|");
-    const std::string& text = pieces.at(1);
+    if (pieces.size() < 2)
+        throw std::out_of_range("The filter \"" + filterToken + "\" has no \"|\".");
+    const std::string& text = pieces[1];
     if (pieces.front() == "lastmod") {
         if (auto instant = readStamp(text))
             query.setParameter("updatedMin", dates::formatRfc3339(*instant));
         return;
     }
-    for (const std::string& line : text::split(text, "\n")) applyFilterLine(query, line);
+    const std::vector<std::string> lines = text::split(text, "\n");
+    for (size_t i = 0; i < lines.size(); ++i) applyFilterLine(query, i + 1, lines[i]);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@ namespace brisvane::tasks {
 // tasks.list of the list, narrowed by the filter token: "lastmod|<stamp>"
 // sets updatedMin; any other "<form>|<lines>" reads "key=value" lines (keys
 // matched exactly, a later line replacing an earlier one, unknown keys
-// skipped). Dates are read as the engine writes its stamps or as a user
-// types them, and sent as RFC 3339 UTC times. A non-empty token without "|",
-// or a line without "=", raises std::out_of_range.
+// skipped). Times are read as the engine writes its stamps or as a user
+// types them, and sent as RFC 3339 UTC times; the due bounds are calendar
+// dates and sent as `due` is written (dueFromTyped), so that a task is found
+// by its own due date in every zone. A non-empty token without "|", or a
+// line without "=", raises std::out_of_range naming the line.
 rest::TypedQuery<rest::tasks::Tasks> taskListQuery(const std::string& taskListId,
                                                    const std::optional<std::string>& filterToken);
 

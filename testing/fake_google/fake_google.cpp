@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <stdexcept>
@@ -164,8 +165,12 @@ struct FakeGoogle::Impl {
     void checkContract(const ServiceRequest& request, const Route* route);
     ServiceResponse unrouted(const ServiceRequest& request);
     ServiceResponse serve(const Route& route, const ServiceRequest& request);
+    ServiceResponse endlessPage(const Route& route, ServiceRequest request);
     // Waits up to `delay`; true when the emulator is stopping instead.
     bool waitOrStop(std::chrono::milliseconds delay);
+    // Sends the status line and the headers, then the body a byte at a time.
+    void writeDrip(const ServiceResponse& answer, httplib::Response& response,
+                   std::chrono::milliseconds interval);
     void waitForStop();
     void recordViolation(const std::string& violation);
 
@@ -183,6 +188,7 @@ struct FakeGoogle::Impl {
     CalendarService calendar;
     RouteTable routes;
     FaultPlan faults;
+    std::atomic<int> endlessPagesServed{0};
     std::vector<RecordedRequest> log;
     std::vector<std::string> violations;
     size_t inFlight = 0;
@@ -286,6 +292,20 @@ bool FakeGoogle::Impl::waitOrStop(std::chrono::milliseconds delay) {
     return stopSignal.wait_for(lock, delay, [this] { return stopping; });
 }
 
+void FakeGoogle::Impl::writeDrip(const ServiceResponse& answer, httplib::Response& response,
+                                 std::chrono::milliseconds interval) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    // A body of at least one byte, so that the client waits for something.
+    auto body = std::make_shared<std::string>(answer.body.empty() ? kMalformedBody : answer.body);
+    response.set_content_provider(
+        body->size(), answer.contentType.empty() ? "application/json" : answer.contentType,
+        [this, body, interval](size_t offset, size_t, httplib::DataSink& sink) {
+            if (!sink.is_writable() || !sink.write(body->data() + offset, 1)) return false;
+            return !waitOrStop(interval);
+        });
+}
+
 void FakeGoogle::Impl::waitForStop() {
     std::unique_lock lock(stopMutex);
     stopSignal.wait(lock, [this] { return stopping; });
@@ -363,6 +383,17 @@ ServiceResponse FakeGoogle::Impl::serve(const Route& route, const ServiceRequest
     }
 }
 
+// The list's first page, whatever page was asked for, with a page token it
+// never handed out before.
+ServiceResponse FakeGoogle::Impl::endlessPage(const Route& route, ServiceRequest request) {
+    std::erase_if(request.query, [](const auto& pair) { return pair.first == "pageToken"; });
+    const ServiceResponse answer = serve(route, request);
+    nlohmann::ordered_json page = nlohmann::ordered_json::parse(answer.body, nullptr, false);
+    if (answer.status != 200 || !page.is_object()) return answer;
+    page["nextPageToken"] = "endless" + std::to_string(++endlessPagesServed);
+    return jsonResponse(request, page);
+}
+
 void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Response& response) {
     ServiceRequest request = toServiceRequest(httpRequest);
     std::optional<Fault> fault;
@@ -384,6 +415,9 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     if (!route) return writeResponse(unrouted(request), response);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
     if (fault && fault->kind == Fault::Kind::Drop) return drop();
+    if (fault && fault->kind == Fault::Kind::EndlessPages) {
+        return writeResponse(endlessPage(*route, request), response);
+    }
     const std::optional<ServiceResponse> replaced = fault ? faultAnswer(*fault) : std::nullopt;
     ServiceResponse answer = replaced ? *replaced : serve(*route, request);
     if (held.count() > 0 && waitOrStop(held)) return drop();
@@ -391,6 +425,7 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     if (!fault) return writeResponse(answer, response);
     answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
     if (fault->kind == Fault::Kind::CutOff) return writeCutOff(answer, response);
+    if (fault->kind == Fault::Kind::Drip) return writeDrip(answer, response, fault->delay);
     writeResponse(answer, response);
 }
 

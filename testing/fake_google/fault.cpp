@@ -51,6 +51,19 @@ Fault Fault::body(std::string json, int status) {
     return fault;
 }
 
+Fault Fault::endlessPages() {
+    Fault fault;
+    fault.kind = Kind::EndlessPages;
+    return fault;
+}
+
+Fault Fault::drip(std::chrono::milliseconds interval) {
+    Fault fault;
+    fault.kind = Kind::Drip;
+    fault.delay = interval;
+    return fault;
+}
+
 Fault Fault::withHeader(std::string name, std::string value) && {
     headers.emplace_back(std::move(name), std::move(value));
     return std::move(*this);
@@ -72,6 +85,10 @@ std::string Fault::describe() const {
             return "connection cut off mid-body";
         case Kind::Body:
             return "written body with status " + std::to_string(status);
+        case Kind::EndlessPages:
+            return "endless pages";
+        case Kind::Drip:
+            return "body dripped a byte every " + std::to_string(delay.count()) + " ms";
     }
     return "fault";
 }

@@ -21,13 +21,15 @@ struct Fault {
         Drop,           // the connection is closed before any byte of an answer
         CutOff,         // status line and headers, then the connection closes mid-body
         Body,           // a status (200 by default) with a body the test wrote
+        EndlessPages,   // a list's first page, with a page token never handed out before
+        Drip,           // status line and headers, then the real body one byte per interval
     };
 
     Kind kind = Kind::Status;
     int status = 200;
     // Status: the error message ("" for Google's default text); Body: the whole body.
     std::string message;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay{0};  // Delay: the whole wait; Drip: between two bytes
     NameValueList headers;  // extra answer headers, e.g. Retry-After
 
     static Fault httpStatus(int status, std::string message = "");
@@ -41,6 +43,13 @@ struct Fault {
     // An answer the service would never give, such as a JSON member the client
     // must refuse to read.
     static Fault body(std::string json, int status = 200);
+    // A list that never ends: whatever page is asked for, the first page
+    // comes back with a new nextPageToken. Plan it for as many calls as the
+    // client may make.
+    static Fault endlessPages();
+    // A server that keeps the connection busy without ever finishing in time:
+    // each byte of the answer comes `interval` after the one before.
+    static Fault drip(std::chrono::milliseconds interval);
     Fault withHeader(std::string name, std::string value) &&;
 
     std::string describe() const;

@@ -45,7 +45,8 @@ std::vector<MimeHeader> readHeaders(std::string_view raw, size_t& bodyStart) {
     }
     std::vector<MimeHeader> headers;
     for (auto& [name, value] : fields) {
-        headers.push_back({name, decodeEncodedWords(trimWhitespace(value))});
+        const std::string_view raw = trimWhitespace(value);
+        headers.push_back({name, decodeEncodedWords(raw), std::string(raw)});
     }
     return headers;
 }
@@ -68,31 +69,33 @@ std::string readToken(std::string_view text, size_t& pos, std::string_view delim
     return std::string(trimWhitespace(token));
 }
 
-// RFC 2231 extended value: charset'language'percent-encoded.
-std::string decodeExtendedValue(const std::string& value, bool firstSection) {
-    if (!firstSection) return percentDecode(value, false);
-    const size_t first = value.find('\'');
-    const size_t second = first == std::string::npos ? first : value.find('\'', first + 1);
-    if (second == std::string::npos) return percentDecode(value, false);
-    return charsetToUtf8(percentDecode(value.substr(second + 1), false), value.substr(0, first));
-}
-
 struct Section {
     std::string text;
     bool extended = false;
 };
 
-// Joins RFC 2231 continuations (name*0, name*1*, ...) and decodes extended values.
+// Joins RFC 2231 sections (name*, name*0, name*1*, ...) in order: an
+// extended one is percent-decoded, the first extended one names the charset
+// ("charset'language'"), a plain one is taken as it stands.
 void joinSections(std::map<std::string, std::map<int, Section>>& sections,
                   std::map<std::string, std::string>& params) {
     for (auto& [name, parts] : sections) {
-        std::string raw;
-        bool extended = false;
+        std::string bytes;
+        std::string charset;
         for (auto& [index, section] : parts) {
-            raw += section.text;
-            if (index == 0 || index == -1) extended = section.extended;
+            std::string_view text = section.text;
+            if (section.extended && (index == 0 || index == -1)) {
+                const size_t first = text.find('\'');
+                const size_t second =
+                    first == std::string_view::npos ? first : text.find('\'', first + 1);
+                if (second != std::string_view::npos) {
+                    charset = text.substr(0, first);
+                    text.remove_prefix(second + 1);
+                }
+            }
+            bytes += section.extended ? percentDecode(text, false) : std::string(text);
         }
-        params[name] = extended ? decodeExtendedValue(raw, true) : raw;
+        params[name] = charsetToUtf8(bytes, charset);
     }
 }
 
@@ -150,14 +153,14 @@ MimePart parsePart(std::string_view raw, std::string_view defaultType, int depth
     part.headers = readHeaders(raw, bodyStart);
     const std::string_view body = raw.substr(bodyStart);
 
-    const HeaderValue type = parseHeaderValue(part.header("Content-Type").value_or(""));
+    const HeaderValue type = parseHeaderValue(part.rawHeader("Content-Type").value_or(""));
     part.mimeType =
         type.value.find('/') != std::string::npos ? type.value : std::string(defaultType);
     if (auto charset = type.params.find("charset"); charset != type.params.end()) {
         part.charset = asciiLower(charset->second);
     }
     const HeaderValue disposition =
-        parseHeaderValue(part.header("Content-Disposition").value_or(""));
+        parseHeaderValue(part.rawHeader("Content-Disposition").value_or(""));
     part.disposition = disposition.value;
     if (auto name = disposition.params.find("filename"); name != disposition.params.end()) {
         part.filename = name->second;
@@ -183,6 +186,13 @@ MimePart parsePart(std::string_view raw, std::string_view defaultType, int depth
 std::optional<std::string> MimePart::header(std::string_view name) const {
     for (const MimeHeader& header : headers) {
         if (equalsIgnoreCase(header.name, name)) return header.value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MimePart::rawHeader(std::string_view name) const {
+    for (const MimeHeader& header : headers) {
+        if (equalsIgnoreCase(header.name, name)) return header.raw;
     }
     return std::nullopt;
 }

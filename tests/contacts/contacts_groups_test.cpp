@@ -30,7 +30,8 @@ TEST_F(ContactGroupsTest, GroupListIsEveryGroupInTheServicesOrderAndLogsItsSteps
                             "Done waiting for results", "Processing group list",
                             "Group list result count: 4", "Exiting getFolderList function"));
     // No parameter of its own.
-    EXPECT_THAT(google_.requests(kGroupList).front().query, IsEmpty());
+    EXPECT_EQ(google_.requests(kGroupList).front().query,
+              (fake::NameValueList{{"prettyPrint", "false"}}));
 }
 
 TEST_F(ContactGroupsTest, GroupListFollowsEveryPage) {
@@ -126,7 +127,8 @@ TEST_F(ContactGroupsTest, CountAsksTheServiceEachTime) {
     google_.clearRequests();
     EXPECT_EQ(contacts_->getCount(group), 2);
     ASSERT_EQ(google_.requestCount(kGroupGet), 1u);
-    EXPECT_THAT(google_.requests(kGroupGet).front().query, IsEmpty());
+    EXPECT_EQ(google_.requests(kGroupGet).front().query,
+              (fake::NameValueList{{"prettyPrint", "false"}}));
 
     google_.injectFault(kGroupGet, fake::Fault::httpStatus(403, "Forbidden"));
     EXPECT_EQ(contacts_->getCount(group), -1);

@@ -1,30 +1,19 @@
 // What every operation answers when there is no service: its failure value
 // with -16003, and nothing sent.
 #include "tests/contacts/contacts_fixture.h"
+#include "tests/support/shown.h"
 
 namespace brisvane::testing {
 namespace {
 
-std::string shown(const std::optional<std::vector<ContactGroup>>& groups) {
-    return groups ? "[" + std::to_string(groups->size()) + "]" : "none";
-}
-std::string shown(const std::optional<std::vector<Person>>& people) {
-    return people ? "[" + std::to_string(people->size()) + "]" : "none";
-}
+// The shared answers as text join this file's own overloads.
+using ::brisvane::testing::shown;
+
 std::string shown(const std::optional<ContactGroup>& group) {
     return group ? "group" : "none";
 }
 std::string shown(const std::optional<Person>& person) {
     return person ? "person" : "none";
-}
-std::string shown(const std::optional<std::string>& text) {
-    return text.value_or("none");
-}
-std::string shown(bool yes) {
-    return yes ? "YES" : "NO";
-}
-std::string shown(int64_t count) {
-    return std::to_string(count);
 }
 
 const ContactGroup kGroup(Json{{"resourceName", "contactGroups/myContacts"}, {"memberCount", 1}});

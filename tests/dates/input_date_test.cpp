@@ -48,10 +48,6 @@ TEST(InputDate, EachShapeIsReadByItsFirstPatternMonthFirst) {
         // Both ways readable: month first.
         {"05-03-2024", "MM-dd-yyyy", utc(2024, 5, 3)},
         {"05/03/2024 10:00", "MM/dd/yyyy HH:mm", utc(2024, 5, 3, 10)},
-        // Day first in the text: the month-first pattern still reads it and
-        // carries month 31 over (two years and seven months).
-        {"31/12/2024", "MM/dd/yyyy", utc(2026, 7, 12)},
-        {"31-12-2024 10:00 PM", "MM-dd-yyyy hh:mm a", utc(2026, 7, 12, 22)},
         // Single digits and lower-case markers are lenient forms of the same shapes.
         {"1-2-2024 9:05 pm", "MM-dd-yyyy hh:mm a", utc(2024, 1, 2, 21, 5)},
     };
@@ -86,32 +82,77 @@ TEST(InputDate, TheWholeTextMustBeRead) {
     for (const char* text : refused) EXPECT_EQ(readUs(text), std::nullopt) << '"' << text << '"';
 }
 
-TEST(InputDate, NumbersOutOfRangeCarryOver) {
+TEST(InputDate, ATextThatFitsOnlyDayFirstIsReadDayFirst) {
     const Expected cases[] = {
-        {"13-01-2024", "MM-dd-yyyy", utc(2025, 1, 1)},
-        {"00-10-2024", "MM-dd-yyyy", utc(2023, 12, 10)},
-        {"02-30-2024", "MM-dd-yyyy", utc(2024, 3, 1)},
-        {"02-29-2023", "MM-dd-yyyy", utc(2023, 3, 1)},
-        {"12-32-2024", "MM-dd-yyyy", utc(2025, 1, 1)},
-        {"12-00-2024", "MM-dd-yyyy", utc(2024, 11, 30)},
-        {"12-31-2024 23:61", "MM-dd-yyyy HH:mm", utc(2025, 1, 1, 0, 1)},
-        {"12-31-2024 24:00", "MM-dd-yyyy HH:mm", utc(2025, 1, 1)},
-        {"12-31-2024 23:59:75", "MM-dd-yyyy HH:mm:ss", utc(2025, 1, 1, 0, 0, 15)},
-        {"12-31-2024 13:30 PM", "MM-dd-yyyy hh:mm a", utc(2025, 1, 1, 1, 30)},
+        {"31-12-2024 09:30:15 PM", "dd-MM-yyyy hh:mm:ss a", utc(2024, 12, 31, 21, 30, 15)},
+        {"31/12/2024 09:30:15 AM", "dd/MM/yyyy hh:mm:ss a", utc(2024, 12, 31, 9, 30, 15)},
+        {"31-12-2024 10:00 PM", "dd-MM-yyyy hh:mm a", utc(2024, 12, 31, 22)},
+        {"31/12/2024 10:00 PM", "dd/MM/yyyy hh:mm a", utc(2024, 12, 31, 22)},
+        {"31-12-2024 21:30:15", "dd-MM-yyyy HH:mm:ss", utc(2024, 12, 31, 21, 30, 15)},
+        {"31/12/2024 21:30:15", "dd/MM/yyyy HH:mm:ss", utc(2024, 12, 31, 21, 30, 15)},
+        {"31-12-2024 21:30", "dd-MM-yyyy HH:mm", utc(2024, 12, 31, 21, 30)},
+        {"31/12/2024 21:30", "dd/MM/yyyy HH:mm", utc(2024, 12, 31, 21, 30)},
+        {"31-12-2024", "dd-MM-yyyy", utc(2024, 12, 31)},
+        {"31/12/1980", "dd/MM/yyyy", utc(1980, 12, 31)},
+        {"13/1/2024", "dd/MM/yyyy", utc(2024, 1, 13)},
+        {"29/02/2024", "dd/MM/yyyy", utc(2024, 2, 29)},
+        // Both ways readable: still month first.
+        {"12/11/2024", "MM/dd/yyyy", utc(2024, 12, 11)},
     };
     for (const auto& c : cases) expectRead(c, readUs(c.text));
+}
 
-    // An ISO date has the shape of "MM-dd-yyyy": month 2024 of the year 31.
-    const auto iso = readUs("2024-12-31");
-    ASSERT_TRUE(iso.has_value());
-    EXPECT_EQ(format(iso->instant, "yyyy-MM-dd", "en_US", "UTC"), "0199-08-12");
+TEST(InputDate, ANumberOutOfItsRangeFailsEveryPatternItFits) {
+    const char* refused[] = {
+        "13-13-2024",           // a month either way
+        "00-10-2024",           // month 0 and day 0
+        "32/12/2024",           // day 32 and month 32
+        "02-30-2024",           // past the end of February, read either way
+        "02-29-2023",           // no leap day in 2023
+        "29-02-2023",           //
+        "04-31-2024",           // April has 30 days
+        "31-04-2024",           //
+        "2024-12-31",           // an ISO date: month or day 2024
+        "2024-02-29",           //
+        "12-31-2024 24:00",     // "HH" is 0-23
+        "12-31-2024 23:60",     // minutes 0-59
+        "12-31-2024 23:59:60",  // seconds 0-59
+        "12-31-2024 13:30 PM",  // "hh" is 1-12
+        "12-31-2024 00:30 AM",
+        "12-31-2024 99999999999999999999:00",  // too many digits for any field
+    };
+    for (const char* text : refused) EXPECT_EQ(readUs(text), std::nullopt) << text;
+}
+
+TEST(InputDate, EndsOfEachRangeAndOneDigitFieldsAreRead) {
+    const Expected cases[] = {
+        {"1-1-2024", "MM-dd-yyyy", utc(2024, 1, 1)},
+        {"2/29/2024", "MM/dd/yyyy", utc(2024, 2, 29)},
+        {"02-29-2000", "MM-dd-yyyy", utc(2000, 2, 29)},
+        {"004-030-2024", "MM-dd-yyyy", utc(2024, 4, 30)},  // leading zeros
+        {"1/2/2024 0:0", "MM/dd/yyyy HH:mm", utc(2024, 1, 2)},
+        {"1/2/2024 23:59:59", "MM/dd/yyyy HH:mm:ss", utc(2024, 1, 2, 23, 59, 59)},
+        {"1/2/2024 1:5:9 AM", "MM/dd/yyyy hh:mm:ss a", utc(2024, 1, 2, 1, 5, 9)},
+        {"1/2/2024 12:00 AM", "MM/dd/yyyy hh:mm a", utc(2024, 1, 2)},
+        {"1/2/2024 12:00 PM", "MM/dd/yyyy hh:mm a", utc(2024, 1, 2, 12)},
+        {"1/2/2024 9:5 PM", "MM/dd/yyyy hh:mm a", utc(2024, 1, 2, 21, 5)},
+        {"31/1/2024 9:5", "dd/MM/yyyy HH:mm", utc(2024, 1, 31, 9, 5)},
+    };
+    for (const auto& c : cases) expectRead(c, readUs(c.text));
+}
+
+TEST(InputDate, LeapDaysFollowTheFormattersCalendar) {
+    // Julian before the Gregorian reform, so 1500 had a leap day; 1900 did not.
+    const auto julian = readUs("02-29-1500");
+    ASSERT_TRUE(julian.has_value());
+    EXPECT_EQ(format(julian->instant, "MM-dd-yyyy", "en_US", "UTC"), "02-29-1500");
+    EXPECT_EQ(readUs("02-29-1900"), std::nullopt);
 }
 
 TEST(InputDate, TwelveOClockFollowsTheMarker) {
     const Expected cases[] = {
         {"12-31-2024 12:30 AM", "MM-dd-yyyy hh:mm a", utc(2024, 12, 31, 0, 30)},
         {"12-31-2024 12:30 PM", "MM-dd-yyyy hh:mm a", utc(2024, 12, 31, 12, 30)},
-        {"12-31-2024 00:30 AM", "MM-dd-yyyy hh:mm a", utc(2024, 12, 31, 0, 30)},
     };
     for (const auto& c : cases) expectRead(c, readUs(c.text));
 }
@@ -165,7 +206,7 @@ TEST(InputDate, WritingBackWithThePatternThatReadNormalisesTheText) {
     const std::pair<const char*, const char*> cases[] = {
         {"1/2/2024 9:05 pm", "01/02/2024 09:05 PM"},
         {"12/31/2024", "12/31/2024"},
-        {"13-01-2024 7:5:3", "01-01-2025 07:05:03"},
+        {"13-1-2024 7:5:3", "13-01-2024 07:05:03"},
     };
     for (const auto& [text, normal] : cases) {
         const auto read = parseInputDate(text, "en_US", "America/New_York");

@@ -299,5 +299,57 @@ TEST_F(SessionTest, LoadLogsItsStepsAndNothingOfTheSession) {
     }
 }
 
+// The server's refresh, however it fails, leaves one record a script can
+// check, with the cause when Google did not simply refuse; its log lines name
+// the step and never a token.
+TEST_F(SessionTest, AFailedServerRefreshRecordsWhyAndLogsItsSteps) {
+    enum class Setup { nothingLoaded, refreshTokenRevoked, answerCutShort };
+    struct Case {
+        const char* what;
+        Setup setup;
+        std::string record;
+        std::vector<std::string> lines;
+    };
+    const std::string failed =
+        "Message: Failed to generate a persistence string. Please reauthenticate.\nCode: -16001"
+        "\nExtended: refreshToken";
+    // The revoked refresh token stays revoked: that case comes last.
+    const Case cases[] = {
+        {"nothing loaded",
+         Setup::nothingLoaded,
+         "Message: Authorization is null. System is not authenticated.\nCode: -16000",
+         {"Entered refreshToken", "Authorization is nil. WHY"}},
+        {"unreadable",
+         Setup::answerCutShort,
+         failed + ": The token endpoint's answer carries no access token.",
+         {"Entered refreshToken", "Executed synchronous refresh",
+          "Error generating persistence string."}},
+        {"refused",
+         Setup::refreshTokenRevoked,
+         failed,
+         {"Entered refreshToken", "Executed synchronous refresh",
+          "Error generating persistence string."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auth_ = makeAuth();
+        auth_->useRequestForm(editions::RequestForm::sessionBearer);
+        if (c.setup != Setup::nothingLoaded) {
+            ASSERT_TRUE(auth_->loadSession(demoWinSession()));
+        }
+        if (c.setup == Setup::refreshTokenRevoked) {
+            google_.oauth().revokeRefreshToken(fake::kDemoRefreshToken);
+        }
+        if (c.setup == Setup::answerCutShort) {
+            google_.injectFault("oauth2.token", fake::Fault::malformedBody());
+        }
+        systemlog::SyslogCapture log;
+        EXPECT_FALSE(auth_->refreshToken());
+        EXPECT_EQ(auth_->lastError()->toString(), c.record);
+        EXPECT_THAT(log.lines(), ElementsAreArray(c.lines));
+        google_.clearFaults();
+    }
+}
+
 }  // namespace
 }  // namespace brisvane::testing

@@ -48,11 +48,12 @@ TEST_F(CursorTest, FolderWalkKeepsItsPlaceWhenATypeIsRefusedOrHasNoFolders) {
     EXPECT_THAT(funcs_->m_foldersMail(), Optional(SizeIs(labels)));
 
     // No labels (the list went unanswered): the lists are reset, but the
-    // current folder and its type stay.
+    // current folder and its type stay; the record says the wait ran out.
     google_.injectFault("gmail.users.labels.list",
                         fake::Fault::delayed(std::chrono::milliseconds(1000)));
     EXPECT_EQ(funcs_->getFirstFolder("MAIL"), "END");
-    EXPECT_EQ(funcs_->getLastError(), "Message: Success\r\nCode: 0");
+    EXPECT_EQ(funcs_->getLastError(),
+              "Message: The request timed out.\r\nCode: -1001\r\nExtended: GetFirstFolder");
     EXPECT_THAT(funcs_->m_foldersMail(), Optional(SizeIs(0)));
     EXPECT_EQ(currentFolderId(), first);
     EXPECT_EQ(funcs_->m_strFolderType(), "mail");

@@ -1,6 +1,7 @@
 // Planned faults: each kind as a client sees it, counted per method, in order,
 // and the report of faults that were never hit.
 #include <chrono>
+#include <set>
 
 #include "testing/fake_google/mime_codec.h"
 #include "tests/fake_google/gmail_fixture.h"
@@ -57,6 +58,19 @@ TEST_F(FaultsTest, ADelayOutlastsTheClientsWaitThenTheRealAnswerFollows) {
     EXPECT_EQ(google_.requestCount(kList), 2u);
 }
 
+TEST_F(FaultsTest, ADrippedAnswerComesWholeButAByteAtATime) {
+    const Reply whole = api().get(kMessages);
+    google_.injectFault(kList, Fault::drip(20ms));
+    ApiClient impatient(google_);
+    impatient.setReadTimeout(300ms);  // longer than a byte's wait, shorter than the body's
+    const auto start = std::chrono::steady_clock::now();
+    const Reply dripped = impatient.get(kMessages);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(dripped.status, 200);
+    EXPECT_EQ(dripped.body, whole.body);
+    EXPECT_GE(took, (whole.body.size() - 1) * 20ms);
+}
+
 TEST_F(FaultsTest, EmptyAndMalformedBodiesComeWithTheirStatus) {
     google_.injectFault(kList, Fault::emptyBody());
     google_.injectFault(kList, Fault::malformedBody());
@@ -72,6 +86,27 @@ TEST_F(FaultsTest, EmptyAndMalformedBodiesComeWithTheirStatus) {
     const Reply gateway = api().get(kMessages);
     EXPECT_EQ(gateway.status, 502);
     EXPECT_EQ(gateway.body, "");
+}
+
+// Whatever page is asked for, the first comes back with a token never seen
+// before, so a client following tokens never reaches the end.
+TEST_F(FaultsTest, EndlessPagesHandOutANewTokenWithEveryPage) {
+    google_.gmail().addMessage("From: a@example.com\r\nSubject: One\r\n\r\nHi\r\n", {"INBOX"});
+    google_.injectFault(kList, Fault::endlessPages(), 3);
+
+    std::string target = kMessages;
+    std::vector<std::string> tokens;
+    for (int page = 0; page < 3; ++page) {
+        const Reply reply = api().get(target);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(reply.json()["messages"].size(), 1u);
+        tokens.push_back(reply.json()["nextPageToken"]);
+        target = std::string(kMessages) + "?pageToken=" + tokens.back();
+    }
+    EXPECT_EQ(std::set<std::string>(tokens.begin(), tokens.end()).size(), 3u);
+    EXPECT_TRUE(google_.allFaultsHit());
+    // The plan spent, the token handed out is one the service never gave.
+    EXPECT_EQ(api().get(target).status, 400);
 }
 
 TEST_F(FaultsTest, ADroppedConnectionAnswersNothingAndDoesNothing) {

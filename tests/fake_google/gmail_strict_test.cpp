@@ -167,6 +167,9 @@ TEST_F(GmailStrictTest, AMessageThatIsNotValidMailIsRefused) {
          mail("x", date, "Gr\xC3\xBC\xC3\x9F\x65\r\n", "Content-Transfer-Encoding: 7bit\r\n")},
         {"8-bit text without a transfer encoding", mail("x", date, "Gr\xC3\xBC\xC3\x9F\x65\r\n")},
         {"a line of 999 characters", mail("x", date, std::string(999, 'a') + "\r\n")},
+        {"a header line of 999 characters", mail(std::string(999 - 9, 's'), date)},
+        {"a folded header with a line of 999 characters",
+         mail("x\r\n " + std::string(998, 's'), date)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -182,6 +185,11 @@ TEST_F(GmailStrictTest, AMessageThatIsNotValidMailIsRefused) {
                                   "Message-ID: <5A1B@example.com>\r\nMIME-Version: 1.0 (built)\r\n"
                                   "Content-Transfer-Encoding: quoted-printable\r\n");
     EXPECT_EQ(api().post(kMessages + "/send", sendBody(fine)).status, 200);
+    // "Subject: " and 989 characters: 998 in all.
+    EXPECT_EQ(api().post(kMessages + "/send", sendBody(mail(std::string(989, 's'), date))).status,
+              200);
+    const std::string folded = "x\r\n " + std::string(997, 's') + "\r\n\t" + std::string(997, 't');
+    EXPECT_EQ(api().post(kMessages + "/send", sendBody(mail(folded, date))).status, 200);
 }
 
 }  // namespace

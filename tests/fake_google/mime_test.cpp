@@ -137,15 +137,61 @@ TEST(MimeMessage, ReadsNestedMultipartIntoATree) {
     EXPECT_EQ(message.parts[2].disposition, "inline");
 }
 
-TEST(MimeMessage, JoinsRfc2231Continuations) {
-    const HeaderValue value = parseHeaderValue(
-        "attachment; filename*0*=UTF-8''Gr%C3%BC; filename*1*=%C3%9Fe; filename*2=\".txt\"; "
-        "size=3");
-    EXPECT_EQ(value.value, "attachment");
-    EXPECT_EQ(value.params.at("filename"),
-              "Gr\xC3\xBC\xC3\x9F"
-              "e.txt");
-    EXPECT_EQ(value.params.at("size"), "3");
+TEST(MimeMessage, ReadsParametersInEveryFormMailersWrite) {
+    struct Case {
+        const char* form;
+        const char* header;
+        const char* filename;
+    };
+    const Case cases[] = {
+        {"sections, extended and plain",
+         "attachment; filename*0*=UTF-8''Gr%C3%BC; filename*1*=%C3%9Fe; filename*2=\".txt\"",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.txt"},
+        {"a character split between sections",
+         "attachment; filename*0*=UTF-8''%E6%97; filename*1*=%A5.txt", "\xE6\x97\xA5.txt"},
+        {"a plain section keeps its percent sign",
+         "attachment; filename*0*=UTF-8''a%20b; filename*1=\"%41.txt\"", "a b%41.txt"},
+        {"one extended value in another charset", "attachment; filename*=ISO-8859-1'fr'caf%E9.txt",
+         "caf\xC3\xA9.txt"},
+        {"the extended form wins, written first",
+         "attachment; filename*=UTF-8''real.txt; filename=\"fallback.txt\"", "real.txt"},
+        {"the extended form wins, written last",
+         "attachment; filename=\"fallback.txt\"; filename*=UTF-8''real.txt", "real.txt"},
+        {"encoded words in a quoted value, folded between them",
+         "attachment; filename=\"=?UTF-8?B?5pel5pys?= =?UTF-8?B?6Kqe?=.txt\"",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt"},
+        // The words are decoded after the value is read: a quote or a ";"
+        // inside them is part of the name.
+        {"a quote and a semicolon inside encoded words",
+         "attachment; filename=\"=?UTF-8?B?YSI7Yi50eHQ=?=\"; size=3", "a\";b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const HeaderValue value = parseHeaderValue(c.header);
+        EXPECT_EQ(value.value, "attachment");
+        EXPECT_EQ(value.params.at("filename"), c.filename);
+    }
+    EXPECT_EQ(parseHeaderValue("attachment; filename*0*=UTF-8''a; size=3").params.at("size"), "3");
+}
+
+TEST(MimeMessage, FoldedParametersAreReadFromTheValueAsSent) {
+    const MimePart message = parseMimeMessage(
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\n"
+        "Content-Type: text/plain;\r\n name=\"=?UTF-8?B?YSI7Yi50eHQ=?=\"\r\n"
+        "Content-Disposition: attachment;\r\n filename=\"=?UTF-8?B?YSI7Yi50eHQ=?=\";\r\n"
+        " filename*0*=UTF-8''a%22%3B;\r\n filename*1*=b.txt\r\n"
+        "\r\n"
+        "x\r\n"
+        "--b--\r\n");
+    ASSERT_EQ(message.parts.size(), 1u);
+    EXPECT_EQ(message.parts[0].filename, "a\";b.txt");
+    EXPECT_EQ(message.parts[0].disposition, "attachment");
+    EXPECT_EQ(message.parts[0].mimeType, "text/plain");
+    // The header as a reader shows it: unfolded, its encoded words decoded.
+    EXPECT_THAT(message.parts[0].header("Content-Type"),
+                Optional(std::string("text/plain; name=\"a\";b.txt\"")));
 }
 
 TEST(MimeMessage, AttachmentPartsAreLeavesWithFileNamesExceptInlineText) {

@@ -121,7 +121,7 @@ TEST_F(PeopleGroupsTest, MembersModifyAddsRemovesAndReportsWhatItCouldNot) {
 TEST_F(PeopleGroupsTest, AMembershipChangeMovesThePersonsEtag) {
     const std::string work = google_.people().addGroup("Work");
     const std::string ann = add("Ann");
-    const Json before = *google_.people().person(ann);
+    const auto before = *google_.people().person(ann);
     api().post("/v1/" + work + "/members:modify", {{"resourceNamesToAdd", {ann}}});
     EXPECT_NE(google_.people().person(ann)->at("etag"), before["etag"]);
 }

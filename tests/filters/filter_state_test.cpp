@@ -157,8 +157,8 @@ TEST(LastModifiedFilter, StoresTheStampInTheFormTheServiceReads) {
         {kCalendar, "1/5/2024", "01/05/2024"},
         {kContact, "12-31-2024 1:30 pm", "12-31-2024 01:30 PM"},
         {kMail, "02/29/2024 13:05", "02/29/2024 13:05"},
-        // The lenient reading carries month 13 into the next year.
-        {kCalendar, "13/01/2024", "01/01/2025"},
+        // Month 13 fits only the day-first pattern, which writes it back.
+        {kCalendar, "13/01/2024", "13/01/2024"},
         // Tasks take RFC 3339 in UTC.
         {kTask, "12/31/2024", inThisZone("2024-12-31T00:00:00Z", "2024-12-30T11:00:00Z")},
         {kTask, "02-29-2024 01:05:09 PM",
@@ -187,7 +187,8 @@ TEST(LastModifiedFilter, StampThatDoesNotReadIsRefusedAndChangesNothing) {
     lastModMode.m_bFilterByLastMod = true;
     lastModMode.m_strFilterLastMod = "12/31/2024";
 
-    const std::optional<std::string> stamps[] = {"yesterday", "31.12.2024", "", std::nullopt};
+    const std::optional<std::string> stamps[] = {"yesterday", "31.12.2024", "13/13/2024", "",
+                                                 std::nullopt};
     for (const FilterState& before : {fieldMode, lastModMode}) {
         for (const auto& stamp : stamps) {
             // Also on a type that takes no filter: the stamp is judged first.

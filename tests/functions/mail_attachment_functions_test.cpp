@@ -462,15 +462,20 @@ TEST_F(AttachmentFunctionsTest, APathOrNameHoldingANulIsRefusedBeforeAnyFileIsTo
     EXPECT_EQ(google_.requestCount("gmail.users.messages.attachments.get"), 0u);
 }
 
-TEST_F(AttachmentFunctionsTest, AMessageWithoutAttachmentsAnswersEmptyWithSuccess) {
+TEST_F(AttachmentFunctionsTest, AMessageWithoutAttachmentsNamesNothingAndHasNothingToSave) {
     const std::string plain = google_.gmail().addMessage(mailOn(3, "No files"));
     ASSERT_EQ(callWith("ZORV_OpenRecord", {plain, "mail"}), "0") << errorText();
     EXPECT_EQ(call("ZORV_GetAttachmentCount"), "0");
     EXPECT_EQ(withIndex("ZORV_GetAttachmentName", 0), "");
     EXPECT_EQ(withIndex("ZORV_GetAttachmentCID", 3), "");
-    // No content is a failure answer, with the adapter's clear record.
-    EXPECT_EQ(saveAttachment("true", 0).text(), "!!ERROR!!");
     EXPECT_EQ(errorText(), kSuccessText);
+    // An empty list has no index inside it: saving fails, and says why.
+    const std::string outOfBounds = "Message: Index out of bounds.\r\nCode: -16007";
+    EXPECT_EQ(saveAttachment("true", 0).text(), "!!ERROR!!");
+    EXPECT_EQ(errorText(), outOfBounds);
+    EXPECT_EQ(saveAttachment("false", 0, folder_ + "/x").text(), "!!ERROR!!");
+    EXPECT_EQ(errorText(), outOfBounds);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/x"));
 }
 
 TEST_F(AttachmentFunctionsTest, ArgumentCountsOutsideTheTableAnswerErrorAndTouchNothing) {

@@ -102,6 +102,26 @@ TEST_P(MailReadAheadTest, AWalkKeepsSeveralGetsInFlightAndReportsEachErrorWhenIt
     EXPECT_THAT(mostInFlight(walked), Le(kMaxInFlight));
 }
 
+// A message whose get completes with an error object reads, when the cursor
+// gets there, as the cursor's own get would: the service's message on the
+// desktop, -400 with the answer on the server.
+TEST_P(MailReadAheadTest, AnErrorObjectReadAheadReadsAsTheCursorsOwnWould) {
+    const std::string body =
+        R"({"error":{"code":404,"message":"Requested entity was not found.","status":"NOT_FOUND"}})";
+    const bool server = GetParam() == &kServer;
+    const std::string expected =
+        server ? "Message: The service answered with an error.\r\nCode: -400\r\nExtended: " + body
+               : "Message: Requested entity was not found.\r\nCode: 404\r\nExtended: " + body;
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]) << errorText();
+    google_.injectFault(kGet, fake::Fault::body(body));
+    std::vector<std::string> errors;
+    for (size_t i = 1; i < kMessages; ++i) {
+        if (call("ZORV_GetNextRecord") == "!!ERROR!!") errors.push_back(errorText());
+    }
+    EXPECT_TRUE(google_.allFaultsHit());
+    EXPECT_THAT(errors, ElementsAreArray({expected}));
+}
+
 TEST_P(MailReadAheadTest, NothingIsFetchedPastTheWindowOnceTheScriptStops) {
     ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]);
     for (size_t i = 1; i <= 9; ++i) ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[i]);

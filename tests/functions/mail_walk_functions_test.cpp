@@ -176,9 +176,9 @@ TEST_F(MailWalkTest, FilteredWalkListsOnlyTheMatches) {
     EXPECT_EQ(call("ZORV_GetNextRecord"), "END");
 }
 
-// A failed message list reads as an empty folder, the adapter keeping the
+// A failed message list reads as an empty folder whose record holds the
 // reason; a failed label list is the caller's error. A request that gets no
-// answer in time reads as an empty list either way.
+// answer in time reads as an empty list either way, recorded as a time-out.
 TEST_F(MailWalkTest, FailedAndUnansweredListsAreToldApart) {
     fillMailbox();
     struct Case {
@@ -192,6 +192,7 @@ TEST_F(MailWalkTest, FailedAndUnansweredListsAreToldApart) {
     const auto refused = fake::Fault::httpStatus(403, "Insufficient Permission");
     const auto unanswered = fake::Fault::delayed(kPastTheWait);
     const std::string refusal = "Message: Insufficient Permission\r\nCode: 403";
+    const std::string timedOut = "Message: The request timed out.\r\nCode: -1001\r\nExtended: ";
     const Case cases[] = {
         {"label list refused",
          kLabels,
@@ -199,22 +200,28 @@ TEST_F(MailWalkTest, FailedAndUnansweredListsAreToldApart) {
          {"ZORV_GetFirstFolder", "mail"},
          "!!ERROR!!",
          refusal},
+        // An empty answer stays empty, so a walk to "END" ends; the record
+        // tells why.
         {"label list unanswered",
          kLabels,
          unanswered,
          {"ZORV_GetFirstFolder", "mail"},
          "END",
-         kSuccessText},
-        {"message list refused", kList, refused, {"ZORV_GetFirstRecord"}, "END", kSuccessText},
+         timedOut + "GetFirstFolder"},
+        {"message list refused", kList, refused, {"ZORV_GetFirstRecord"}, "END", refusal},
         {"message list unanswered",
          kList,
          unanswered,
          {"ZORV_GetFirstRecord"},
          "END",
-         kSuccessText},
+         timedOut + "GetFirstRecord"},
         {"count refused", kList, refused, {"ZORV_GetRecordCount"}, "!!ERROR!!", refusal},
-        // The count has no empty value to answer: -1, with nothing to report.
-        {"count unanswered", kList, unanswered, {"ZORV_GetRecordCount"}, "!!ERROR!!", kSuccessText},
+        {"count unanswered",
+         kList,
+         unanswered,
+         {"ZORV_GetRecordCount"},
+         "!!ERROR!!",
+         timedOut + "GetRecordCount"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -109,6 +109,7 @@ TEST_F(OneCallFunctionTest, AttachmentsByPathAreAllAddedOrNothingIsSent) {
     const std::string sheet = writeFile("sheet.csv", "a,b\n1,2\n");
     const std::string otherReport = writeFile("other/report.txt", "Another report.");
     const std::string missing = folder_ + "/files/missing.pdf";
+    const std::string missingReport = folder_ + "/files/gone/report.txt";
 
     struct Case {
         const char* name;
@@ -119,8 +120,14 @@ TEST_F(OneCallFunctionTest, AttachmentsByPathAreAllAddedOrNothingIsSent) {
         {"two files",
          report + ";" + sheet,
          {{"report.txt", "The report."}, {"sheet.csv", "a,b\n1,2\n"}}},
-        {"a repeated file name", report + ";" + otherReport, {{"report.txt", "The report."}}},
+        {"two files of one name",
+         report + ";" + otherReport,
+         {{"report.txt", "The report."}, {"report.txt", "Another report."}}},
+        {"one file twice",
+         report + ";" + report,
+         {{"report.txt", "The report."}, {"report.txt", "The report."}}},
         {"a missing file", report + ";" + missing, {}},
+        {"a missing file named as one before it", report + ";" + missingReport, {}},
         {"a trailing ;", report + ";", {}},
     };
     for (const Case& c : cases) {
@@ -292,7 +299,7 @@ TEST_F(OneCallFunctionTest, EachCreateSendsItsWholeBody) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method, "POST");
         EXPECT_EQ(sent[0].body, c.body);
-        EXPECT_EQ(sent[0].query, fake::NameValueList{});
+        EXPECT_EQ(sent[0].query, (fake::NameValueList{{"prettyPrint", "false"}}));
     }
 }
 
@@ -383,9 +390,12 @@ TEST_F(OneCallFunctionTest, ARefusalIsReportedAndAnUnansweredCallAnswersItsEmpty
         EXPECT_EQ(callWith(c.function, c.args), "!!ERROR!!");
         EXPECT_THAT(errorText(), StartsWith("Message: Insufficient Permission\r\nCode: 403"));
 
+        // The item may have been made all the same: the answer stays empty,
+        // the record says the wait ran out.
         google_.injectFault(c.methodId, fake::Fault::delayed(kPastTheWait));
         EXPECT_EQ(callWith(c.function, c.args), unansweredAnswers[i]);
-        EXPECT_EQ(errorText(), kSuccessText);
+        EXPECT_EQ(errorText(), "Message: The request timed out.\r\nCode: -1001\r\nExtended: " +
+                                   std::string(c.label));
         // Neither is sent again: a create may not be repeated.
         EXPECT_EQ(google_.requestCount(c.methodId), 2u);
     }

@@ -157,5 +157,64 @@ TEST_F(ServerSecretLeakTest, NoSystemLogRecordOrStderrOfAServerRunHoldsASecret) 
     }
 }
 
+// One server run that passes every step the server's system log names: a
+// session loaded and refreshed, the contact groups listed across a refused
+// token, a new task saved, a task refused for its token and for a missing
+// list. Each line is written, and none holds a token or a secret.
+TEST_F(ServerSecretLeakTest, TheServerLogNamesEachStepAndNoSecret) {
+    const std::string errands = google_.tasks().addList("Errands");
+    setenv("BRISVANE_SYSLOG_STDERR", "1", 1);
+    ::testing::internal::CaptureStderr();
+
+    const std::string session = traced({"ZORV_SaveSession"});
+    ASSERT_EQ(traced({"ZORV_LoadSession", session}), "0");
+    google_.oauth().expireAccessTokens();
+    EXPECT_THAT(traced({"ZORV_GetFirstFolder", "contact"}),
+                ::testing::StartsWith("contactGroups/"));
+    ASSERT_EQ(traced({"ZORV_OpenFolder", errands, "task"}), "0");
+    traced({"ZORV_NewRecord", "task"});
+    traced({"ZORV_SetFieldValue", "title", "Post"});
+    const std::string taskId = traced({"ZORV_SaveRecord"});
+    EXPECT_NE(taskId, "!!ERROR!!");
+    google_.oauth().expireAccessTokens();
+    traced({"ZORV_OpenRecord", taskId, "task"});
+    traced({"ZORV_OpenRecord", "no-such-task", "task"});
+
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("BRISVANE_SYSLOG_STDERR");
+    gathered_ += log;
+
+    const std::string tasksRoot = google_.root() + "/tasks/v1/lists/";
+    const std::vector<std::string> steps = {
+        // the load's refresh
+        "Entered refreshToken", "Executed synchronous refresh", "Refresh Result: TRUE",
+        // the contact groups, across one refused token
+        "Entered getFolderList function", "Executing ContactGroupsList query", "Server-side Code",
+        "Executing Custom Query", "Value at 1: {", "Refresh is needed, performing refresh...",
+        "Refresh successful", "Value at 2: {",
+        "Query was successful and has value, converting from JSON object", "Processing group list",
+        "Group list result count: ", "Exiting getFolderList function",
+        // the new task
+        "Task URL: " + tasksRoot + "{tasklist}/tasks?prettyPrint=false",
+        "Formatted URL: " + tasksRoot + errands + "/tasks?prettyPrint=false", "Issuing command",
+        "Response Dictionary 2: {",
+        // a task refused for its token, then one the service does not know
+        "Error is not nil, checking error.", "Response Dictionary: {", "401 error", "Other error"};
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        const size_t found = log.find(step, at);
+        EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << step;
+        if (found != std::string::npos) at = found;
+    }
+
+    std::set<std::string> secrets = secretsOnTheWire();
+    EXPECT_GE(secrets.size(), 4u);  // three access tokens, the refresh token
+    secrets.insert(session);
+    secrets.insert(text::base64Decode(session).value_or(""));
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(gathered_.find(secret), std::string::npos) << "leaked: " << secret;
+    }
+}
+
 }  // namespace
 }  // namespace brisvane::testing

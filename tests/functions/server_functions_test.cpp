@@ -135,6 +135,39 @@ TEST_F(ServerFunctionTest, ARefusedRefreshAnswersTheFailureValueAndKeepsTheToken
     }
 }
 
+// A refresh Google refuses ends the call however much work it had left:
+// nothing more is sent with the refused token, and the script reads the
+// refresh's record, not a later request's refusal.
+TEST_F(ServerFunctionTest, ARefusedRefreshEndsTheCallWhateverWorkIsLeft) {
+    const std::string primary = google_.calendar().primaryId();
+    const std::string eventId =
+        google_.calendar().addEvent(primary, {{"summary", "Review"},
+                                              {"start", {{"dateTime", "2025-01-06T10:00:00Z"}}},
+                                              {"end", {{"dateTime", "2025-01-06T11:00:00Z"}}}});
+    google_.calendar().addCalendar("Team");
+    google_.oauth().revokeRefreshToken(fake::kDemoRefreshToken);
+    const std::vector<std::vector<std::string>> calls = {
+        {"ZORV_DeleteRecord", eventId, "no"},
+        {"ZORV_OpenRecord", eventId, "event"},
+        {"ZORV_GetAllRecords", "calendar"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.front());
+        google_.oauth().expireAccessTokens();
+        google_.clearRequests();
+
+        EXPECT_EQ(callWith(c.front(), {c.begin() + 1, c.end()}), kError);
+        EXPECT_EQ(errorText(), kRefreshRefused);
+        const auto sent = google_.requests();
+        const auto refresh = std::find_if(sent.begin(), sent.end(), [](const auto& request) {
+            return request.methodId == "oauth2.token";
+        });
+        ASSERT_NE(refresh, sent.end());
+        EXPECT_EQ(std::next(refresh), sent.end())
+            << "sent after the refused refresh: " << std::next(refresh)->methodId;
+    }
+}
+
 TEST_F(ServerFunctionTest, AServiceThatRefusesTheNewTokenTooEndsTheCallAtOnce) {
     const struct {
         std::vector<std::string> call;

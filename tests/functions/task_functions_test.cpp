@@ -109,8 +109,9 @@ TEST_F(TaskFunctionTest, EachFilterFieldIsSentAsItsParameter) {
     const FilterCase cases[] = {
         {"completedMin", "07/01/2025", "completedMin", "2025-07-01T00:00:00Z"},
         {"completedMax", "07-31-2025 06:30 PM", "completedMax", "2025-07-31T18:30:00Z"},
-        {"dueMin", "07/01/2025", "dueMin", "2025-07-01T00:00:00Z"},
-        {"dueMax", "07/31/2025", "dueMax", "2025-07-31T00:00:00Z"},
+        // Due bounds are calendar dates, written as `due` is.
+        {"dueMin", "07/01/2025", "dueMin", "2025-07-01T00:00:00.000Z"},
+        {"dueMax", "07/31/2025", "dueMax", "2025-07-31T00:00:00.000Z"},
         {"updatedMin", "07-01-2025 08:00", "updatedMin", "2025-07-01T08:00:00Z"},
         {"maxResults", "3", "maxResults", "3"},
         {"showCompleted", "no", "showCompleted", "false"},
@@ -118,7 +119,7 @@ TEST_F(TaskFunctionTest, EachFilterFieldIsSentAsItsParameter) {
         {"showHidden", "1", "showHidden", "true"},
         // The field name is matched without regard to case before the line
         // is written, so the key reaches the adapter spelled its own way.
-        {"DUEMIN", "07/01/2025", "dueMin", "2025-07-01T00:00:00Z"},
+        {"DUEMIN", "07/01/2025", "dueMin", "2025-07-01T00:00:00.000Z"},
         // A date no input pattern reads sends nothing.
         {"dueMin", "next week", "dueMin", std::nullopt},
     };
@@ -154,7 +155,10 @@ TEST_F(TaskFunctionTest, AnUnknownFilterFieldFailsTheWalk) {
     ASSERT_EQ(call("ZORV_FilterByField", {"colour", "red"}), "0");
 
     EXPECT_EQ(call("ZORV_GetFirstRecord"), "!!ERROR!!");
-    EXPECT_EQ(errorCode(), "-400");
+    // The reason names the line, never the library's own index check.
+    EXPECT_EQ(errorText(),
+              "Message: Exception: Task filter line 1 is empty and has no value: its field name "
+              "is not one of the task filter fields.\r\nCode: -400\r\nExtended: GetFirstRecord");
     EXPECT_EQ(google_.requestCount(kTaskList), 0u);
 }
 

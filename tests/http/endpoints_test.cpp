@@ -100,5 +100,16 @@ TEST(HttpDateTest, ReadsTheThreeFormsHttpAllows) {
     EXPECT_EQ(http::parseHttpDate(""), std::nullopt);
 }
 
+// The clock holds about 292 years either side of 1970; a later date is its
+// last moment, never a wrapped-around one in the past.
+TEST(HttpDateTest, ADateBeyondTheClockIsItsLastMoment) {
+    const auto now = std::chrono::system_clock::now();
+    for (const char* text : {"Wed, 21 Oct 4030 07:28:00 GMT", "Fri, 31 Dec 9999 23:59:59 GMT"}) {
+        const auto date = http::parseHttpDate(text);
+        ASSERT_TRUE(date.has_value()) << text;
+        EXPECT_GT(*date, now + std::chrono::hours(24 * 365 * 200)) << text;
+    }
+}
+
 }  // namespace
 }  // namespace brisvane

@@ -14,8 +14,17 @@ struct UrlCase {
     std::optional<int64_t> refusal;  // none: accepted
 };
 
+// A URL of exactly `size` bytes.
+std::string urlOfSize(std::size_t size) {
+    const std::string head = "https://gmail.googleapis.com/gmail/v1/users/me/messages/";
+    return head + std::string(size - head.size(), 'x');
+}
+
 TEST(UrlPolicyTest, AcceptsHttpsAnywhereAndHttpOnLoopbackOnly) {
     const std::vector<UrlCase> cases = {
+        {urlOfSize(http::kMaxUrlBytes), std::nullopt},
+        {urlOfSize(http::kMaxUrlBytes + 1), http::kMalformedRequest},
+        {urlOfSize(1 << 20), http::kMalformedRequest},
         {"https://gmail.googleapis.com/gmail/v1/users/me/labels", std::nullopt},
         {"https://example.com:8443/x", std::nullopt},
         {"http://127.0.0.1:8080/token", std::nullopt},
@@ -34,7 +43,7 @@ TEST(UrlPolicyTest, AcceptsHttpsAnywhereAndHttpOnLoopbackOnly) {
         {"", http::kUnsupportedUrl},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(c.url.substr(0, 80));
         const auto refusal = http::refuseUrl(c.url);
         if (!c.refusal) {
             EXPECT_FALSE(refusal) << refusal->description;

@@ -113,16 +113,20 @@ TEST_F(MailAttachmentsTest, AnIndexOutsideTheListIsOutOfBoundsNeverWrapped) {
     EXPECT_EQ(google_.requestCount(kDownload), 0u);
 }
 
-TEST_F(MailAttachmentsTest, AMessageWithoutAttachmentsAnswersEmptyWithAClearRecord) {
+// Names read as empty; content cannot be saved from an empty list, whose
+// every index lies outside it.
+TEST_F(MailAttachmentsTest, AMessageWithoutAttachmentsNamesNothingAndSavesNothing) {
     const MailRecord record = open(google_.gmail().addMessage(mailText("No files")));
     EXPECT_EQ(mail_->getAttachmentCount(record), 0);
     for (const int64_t index : {int64_t{0}, int64_t{5}, int64_t{-1}}) {
         std::optional<std::string> fileName;
         EXPECT_EQ(mail_->getAttachmentName(record, index), "");
         EXPECT_EQ(mail_->getAttachmentContentID(record, index), "");
-        EXPECT_EQ(mail_->getAttachmentData(record, index, fileName), std::nullopt);
-        EXPECT_FALSE(mail_->saveAttachmentToFile(record, folder() + "/x", index));
         expectClear(error());
+        EXPECT_EQ(mail_->getAttachmentData(record, index, fileName), std::nullopt);
+        expectError(error(), "Index out of bounds.", -16007);
+        EXPECT_FALSE(mail_->saveAttachmentToFile(record, folder() + "/x", index));
+        expectError(error(), "Index out of bounds.", -16007);
         EXPECT_EQ(fileName, std::nullopt);
     }
 }

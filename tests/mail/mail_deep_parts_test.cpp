@@ -1,17 +1,18 @@
-// A message whose parts nest thousands of levels deep, opened and read on a
-// thread with a small stack, as a host's secondary thread may have: no walk
-// over the part tree may grow the call stack with its depth.
-#include <pthread.h>
-
-#include <functional>
-
+// A message whose parts nest deep, opened and read on a thread with a small
+// stack, as a host's secondary thread may have: no walk over the part tree
+// may grow the call stack with its depth. A tree whose answer nests past the
+// JSON reader's bound is refused as an unreadable answer, without a crash.
+#include "platform/rest/service_error.h"
 #include "tests/mail/mail_message_fixture.h"
+#include "tests/support/small_stack.h"
 
 namespace brisvane::testing {
 namespace {
 
-constexpr int kDepth = 2000;
-constexpr size_t kSmallStack = 512 * 1024;
+// Each part adds two levels of JSON (the part and its "parts"): 200 parts
+// stay within the reader's bound, 2,000 go far past it.
+constexpr int kReadableDepth = 200;
+constexpr int kRefusedDepth = 2000;
 
 // Gmail's answer for a message of `levels` multipart/mixed parts, each inside
 // the one before; the innermost holds a plain and an HTML text and a file.
@@ -40,24 +41,6 @@ std::string deeplyNestedAnswer(const std::string& id, int levels) {
            R"(", "labelIds": ["INBOX"], "payload": )" + head + kLeaves + tail + "}";
 }
 
-// Runs `work` on a new thread of the given stack size and waits for it.
-void runOnStackOf(size_t stackSize, std::function<void()> work) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
-    pthread_t thread;
-    const int started = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            (*static_cast<std::function<void()>*>(argument))();
-            return nullptr;
-        },
-        &work);
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(started, 0);
-    pthread_join(thread, nullptr);
-}
-
 struct DeepReading {
     bool opened = false;
     std::vector<std::string> attachments;
@@ -68,10 +51,10 @@ struct DeepReading {
 
 using MailDeepPartsTest = MessageTest;
 
-TEST_F(MailDeepPartsTest, ThousandsOfNestedPartsAreReadOnASmallStack) {
+TEST_F(MailDeepPartsTest, DeeplyNestedPartsAreReadOnASmallStack) {
     const std::string id = google_.gmail().addMessage(textMail("text/plain", "Shallow."));
     google_.injectFault("gmail.users.messages.get",
-                        fake::Fault::body(deeplyNestedAnswer(id, kDepth)), 1);
+                        fake::Fault::body(deeplyNestedAnswer(id, kReadableDepth)), 1);
 
     DeepReading reading;
     runOnStackOf(kSmallStack, [&] {
@@ -85,12 +68,24 @@ TEST_F(MailDeepPartsTest, ThousandsOfNestedPartsAreReadOnASmallStack) {
         reading.isHTML = read(*opened, "isbodyhtml");
     });
 
-    ASSERT_TRUE(reading.opened);
+    ASSERT_TRUE(reading.opened) << error().Message();
     EXPECT_THAT(reading.attachments, ::testing::ElementsAre("deep.txt"));
     EXPECT_EQ(reading.plain, "Deep plain.");
     EXPECT_EQ(reading.html, "<p>Deep</p>");
     EXPECT_EQ(reading.isHTML, "true");
     expectClear(error());
+}
+
+TEST_F(MailDeepPartsTest, ThousandsOfNestedPartsAreRefusedAsAnUnreadableAnswer) {
+    const std::string id = google_.gmail().addMessage(textMail("text/plain", "Shallow."));
+    google_.injectFault("gmail.users.messages.get",
+                        fake::Fault::body(deeplyNestedAnswer(id, kRefusedDepth)), 1);
+
+    bool opened = true;
+    runOnStackOf(kSmallStack, [&] { opened = mail_->openRecord(id).has_value(); });
+
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error().Code(), rest::kCannotParseResponse);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(MailFoldersTest, ListsEveryLabelInTheServiceOrderWithOneRequest) {
     const auto requests = google_.requests("gmail.users.labels.list");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rawPath, "/gmail/v1/users/me/labels");
-    EXPECT_THAT(requests[0].query, IsEmpty()) << "the argument is not a filter";
+    EXPECT_EQ(requests[0].query, (fake::NameValueList{{"prettyPrint", "false"}}))
+        << "the argument is not a filter";
 }
 
 // A listed label carries no counts, an opened one does; names match in any case.

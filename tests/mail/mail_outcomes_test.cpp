@@ -4,9 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/mail/mail_fixture.h"
+#include "tests/support/shown.h"
 
 namespace brisvane::testing {
 namespace {
+
+// The shared answers as text join this file's own overloads.
+using ::brisvane::testing::shown;
 
 using ::testing::IsEmpty;
 using Label = BVMail::Label;
@@ -15,23 +19,8 @@ constexpr char kNoService[] = "Google service handler is invalid or system not a
 constexpr char kNoUserID[] = "No User ID specified.";
 
 // Answers written as text, so one table can hold every operation's.
-std::string shown(const std::optional<std::vector<Label>>& labels) {
-    return labels ? "[" + std::to_string(labels->size()) + "]" : "none";
-}
-std::string shown(const std::optional<std::vector<BVMail::Message>>& messages) {
-    return messages ? "[" + std::to_string(messages->size()) + "]" : "none";
-}
 std::string shown(const std::optional<Label>& label) {
     return label ? "label " + label->identifier().value_or("") : "none";
-}
-std::string shown(const std::optional<std::string>& text) {
-    return text.value_or("none");
-}
-std::string shown(bool yes) {
-    return yes ? "YES" : "NO";
-}
-std::string shown(int64_t count) {
-    return std::to_string(count);
 }
 
 using Operation = std::function<std::string(BVMail&)>;

@@ -73,7 +73,8 @@ TEST_F(MailRecordTest, AttachmentListIsEveryNamedPartDepthFirst) {
         expectClear(error());
     }
     // Gmail's default form: no format or other parameter.
-    for (const auto& request : google_.requests(kGet)) EXPECT_THAT(request.query, IsEmpty());
+    for (const auto& request : google_.requests(kGet))
+        EXPECT_EQ(request.query, (fake::NameValueList{{"prettyPrint", "false"}}));
 }
 
 TEST_F(MailRecordTest, OpeningForgetsPendingLabelRemovals) {

@@ -159,6 +159,23 @@ TEST(AddAttachment, AbsentContentUnderATakenNameIsRefusedLikeAnyDuplicate) {
     EXPECT_EQ(countOf(log.lines(), kRefused), 1);
 }
 
+TEST(AddAttachment, RepeatedNamesCanBeAddedAndThenAbsentContentAlwaysThrows) {
+    constexpr auto kAdded = QRVMailMsg::RepeatedName::Added;
+    SyslogCapture log;
+    auto msg = QRVMailMsg::init();
+    EXPECT_TRUE(msg->addAttachment("QUJD", "report.pdf", kAdded));
+    EXPECT_TRUE(msg->addAttachment("REVG", "report.pdf", kAdded));
+    EXPECT_THROW(msg->addAttachment(std::nullopt, "report.pdf", kAdded), std::invalid_argument);
+    EXPECT_EQ(msg->attachments(), (std::vector<std::string>{"QUJD", "REVG"}));
+    EXPECT_EQ(msg->attachmentNames(), (std::vector<std::string>{"report.pdf", "report.pdf"}));
+    EXPECT_EQ(countOf(log.lines(), kRefused), 0);
+
+    const BuiltMail mail = readBuiltMail(*msg);
+    ASSERT_EQ(mail.parts.size(), 3u);
+    EXPECT_EQ(mail.parts[1].body, "QUJD\n");
+    EXPECT_EQ(mail.parts[2].body, "REVG\n");
+}
+
 TEST(AddAttachment, TypeComesFromTheExtensionOfTheLastPathComponent) {
     const std::pair<std::string, std::string> cases[] = {
         {"photo.JPG", "image/jpg"},

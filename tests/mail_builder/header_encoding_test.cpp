@@ -1,6 +1,7 @@
 // Header values beyond ASCII: written as UTF-8 encoded words that a mail
 // reader decodes back to the text as set, display names alone in address
-// lists, and folded so no line passes 78 characters.
+// lists, and folded so no line passes 78 characters; ASCII values folded but
+// not encoded.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -80,13 +81,17 @@ TEST(HeaderEncoding, UnstructuredValuesBeyondAsciiBecomeWordsThatDecodeBack) {
     }
 }
 
-TEST(HeaderEncoding, AsciiValuesAreWrittenAsTheyAreWithoutFolding) {
+TEST(HeaderEncoding, AsciiValuesAreFoldedAtTheirBlanksButNotEncoded) {
     const std::string longSubject = repeated("plain words ", 12);
     auto msg = QRVMailMsg::init();
     msg->setSubject(longSubject);
     msg->setTo("Ann Smith <ann@example.com>, bob@example.com");
     const BuiltMail mail = readBuiltMail(*msg);
-    EXPECT_EQ(mail.top.header("Subject"), longSubject);
+    std::string subject = mail.top.header("Subject").value_or("");
+    EXPECT_NE(subject.find('\n'), std::string::npos);
+    std::erase(subject, '\n');
+    EXPECT_EQ(subject, longSubject);
+    expectWellFormedWords(mail.raw);
     EXPECT_EQ(mail.top.header("To"), "Ann Smith <ann@example.com>, bob@example.com");
     EXPECT_TRUE(encodedWordsIn(mail.raw).empty());
 }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "bundle_host.h"
+#include "editions/server_log_folder.h"
 #include "fmx/fmplugin.h"
 #include "platform/text/utf.h"
 
@@ -232,9 +233,12 @@ TEST_P(DesktopLog, AnotherInitialiseEndsTheRunningLogInsteadOfLosingIt) {
 // The server's log lies in FileMaker Server's own log folder. The test removes
 // whatever it created there.
 TEST(ServerLog, LogSetWritesIntoFileMakerServersLogFolder) {
-    const fs::path folders[] = {"/Library", "/Library/FileMaker Server",
-                                "/Library/FileMaker Server/Logs"};
-    const fs::path log = "/Library/FileMaker Server/Logs/LogFile.txt";
+    // Every folder from the root down to FileMaker Server's log folder.
+    const fs::path logFolder = BRISVANE_SERVER_LOG_FOLDER;
+    std::vector<fs::path> folders;
+    for (fs::path f = logFolder; f != f.root_path(); f = f.parent_path())
+        folders.insert(folders.begin(), f);
+    const fs::path log = logFolder / "LogFile.txt";
     std::vector<fs::path> created;
     for (const fs::path& f : folders) {
         if (!fs::exists(f)) created.push_back(f);

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "bundle_host.h"
+#include "editions/server_log_folder.h"
 
 using namespace brisvane::testing;
 using brisvane::host::FunctionEntry;
@@ -183,6 +184,6 @@ TEST(RegistrationTexts, TheServerDescribesItsOwnSignIn) {
     for (const auto& [id, f] : desktop) EXPECT_EQ(f.prototype, server.at(id).prototype);
     EXPECT_THAT(*server.at(200).description, HasSubstr("ZORV_LoadSession"));
     EXPECT_NE(desktop.at(200).description, server.at(200).description);
-    EXPECT_THAT(*server.at(154).description, HasSubstr("/Library/FileMaker Server/Logs"));
+    EXPECT_THAT(*server.at(154).description, HasSubstr(BRISVANE_SERVER_LOG_FOLDER));
     EXPECT_THAT(*desktop.at(154).description, HasSubstr("Desktop/QRVN/BRISVANE"));
 }

@@ -78,8 +78,21 @@ TEST(UrlTemplateTest, ParametersKeepTheirOrderRepeatAndCarryEmptyValues) {
     query.addBooleanParameter("includeSpamTrash", false);
     EXPECT_EQ(
         rest::buildUrl("https://gmail.googleapis.com/", "", query),
-        "https://gmail.googleapis.com/gmail/v1/users/me/messages?labelIds=INBOX&labelIds=Label%201"
-        "&q=from%3Aa%26b%3Dc%20%23tag%20%2B1&fields=&maxResults=500&includeSpamTrash=false");
+        "https://gmail.googleapis.com/gmail/v1/users/me/messages?prettyPrint=false&labelIds=INBOX"
+        "&labelIds=Label%201&q=from%3Aa%26b%3Dc%20%23tag%20%2B1&fields=&maxResults=500"
+        "&includeSpamTrash=false");
+}
+
+// Google indents its answers unless asked not to; a query that names the
+// parameter itself is not given a second one, which Google would refuse.
+TEST(UrlTemplateTest, EveryQueryAsksForAnUnindentedAnswerOnce) {
+    rest::Query bare("GET", "tasks/v1/users/@me/lists");
+    EXPECT_EQ(rest::buildUrl("https://tasks.googleapis.com/", "", bare),
+              "https://tasks.googleapis.com/tasks/v1/users/@me/lists?prettyPrint=false");
+    rest::Query own("GET", "tasks/v1/users/@me/lists");
+    own.addParameter("prettyPrint", "true");
+    EXPECT_EQ(rest::buildUrl("https://tasks.googleapis.com/", "", own),
+              "https://tasks.googleapis.com/tasks/v1/users/@me/lists?prettyPrint=true");
 }
 
 TEST(UrlTemplateTest, TheServerReceivesEveryHostileIdentifierIntactAsOneSegment) {
@@ -93,7 +106,7 @@ TEST(UrlTemplateTest, TheServerReceivesEveryHostileIdentifierIntactAsOneSegment)
                     ? outcome.error()->description + " " + std::to_string(outcome.error()->code)
                     : "timed out");
         const auto seen = server.requests().back();
-        EXPECT_EQ(seen.target, "/gmail/v1/users/me/labels/" + c.encoded);
+        EXPECT_EQ(seen.target, "/gmail/v1/users/me/labels/" + c.encoded + "?prettyPrint=false");
         EXPECT_EQ(seen.path, "/gmail/v1/users/me/labels/" + c.value);
     }
 }
@@ -113,7 +126,8 @@ TEST(UrlTemplateTest, TheServerReadsBackRepeatedAndSpecialParameters) {
     for (auto it = first; it != last; ++it) labels.push_back(it->second);
     EXPECT_EQ(labels, (std::vector<std::string>{"INBOX", "Label_1 \xC3\xA9"}));
     EXPECT_EQ(seen.params.find("q")->second, "subject:\"a&b=c\" #1 +x");
-    EXPECT_EQ(seen.params.size(), 3u);
+    EXPECT_EQ(seen.params.find("prettyPrint")->second, "false");
+    EXPECT_EQ(seen.params.size(), 4u);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // the request, and when the request gets no answer within the wait.
 #include <functional>
 
+#include "tests/support/shown.h"
 #include "tests/tasks/task_fixture.h"
 
 namespace brisvane::testing {
 namespace {
+
+// The shared answers as text join this file's own overloads.
+using ::brisvane::testing::shown;
 
 using ::testing::IsEmpty;
 using Task = BVTask::Task;
@@ -15,24 +19,11 @@ constexpr char kNoService[] = "Google service handler is invalid or system not a
 constexpr char kTaskId[] = "known-task";  // replaced by the stored task's id in SetUp
 
 // Answers written as text, so one table can hold every operation's.
-template <class T>
-std::string shown(const std::optional<std::vector<T>>& items) {
-    return items ? "[" + std::to_string(items->size()) + "]" : "none";
-}
 std::string shown(const std::optional<TaskList>& list) {
     return list ? "list" : "none";
 }
 std::string shown(const std::optional<Task>& task) {
     return task ? "task" : "none";
-}
-std::string shown(const std::optional<std::string>& text) {
-    return text.value_or("none");
-}
-std::string shown(bool yes) {
-    return yes ? "YES" : "NO";
-}
-std::string shown(int64_t count) {
-    return std::to_string(count);
 }
 
 struct Subject {

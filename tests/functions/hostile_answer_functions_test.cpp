@@ -1,0 +1,180 @@
+// Answers no Google service should give, through the host in both editions:
+// JSON nested far past the reader's bound (on a thread with a small stack), a
+// completed answer that is an error object, a create answered without the
+// resource's identifier, a list whose pages never end, and an ID too long to
+// go into a URL. None crashes or stalls, and none reads as a success.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "tests/functions/signed_in_fixture.h"
+#include "tests/support/small_stack.h"
+
+namespace brisvane::testing {
+namespace {
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new FunctionEnvironment);
+
+constexpr const char* kError = "!!ERROR!!";
+constexpr const char* kUnreadable = "-1017";
+
+// The whole wait of one request, scaled as the bundle scales it.
+std::chrono::milliseconds requestWait() {
+    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
+    const double factor = scale ? std::atof(scale) : 1.0;
+    return std::chrono::milliseconds(static_cast<long>(60 * 500 * factor));
+}
+
+// {"items":[[[…]]],"x":1}: a deep member followed by another, which makes
+// the JSON library copy the deep one when it builds the object.
+std::string deepAnswer(size_t levels) {
+    return R"({"items":)" + std::string(levels, '[') + std::string(levels, ']') + R"(,"x":1})";
+}
+
+class HostileAnswerFunctionTest : public SignedInFunctionTest,
+                                  public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+    bool server() const { return GetParam() == &kServer; }
+
+    void SetUp() override {
+        SignedInFunctionTest::SetUp();
+        mailId_ = google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
+        taskList_ = google_.tasks().addList("Errands");
+        fake::TasksStore::NewTask task;
+        task.title = "Post";
+        taskId_ = google_.tasks().addTask(taskList_, task);
+    }
+
+    // A call made on a thread with a small stack.
+    std::string callOnSmallStack(const std::string& function,
+                                 const std::vector<std::string>& args) {
+        std::string answer = "<no answer>";
+        runOnStackOf(kSmallStack, [&] { answer = callWith(function, args); });
+        return answer;
+    }
+
+    void startTaskSave() {
+        ASSERT_EQ(callWith("ZORV_OpenFolder", {taskList_, "task"}), "0") << errorText();
+        ASSERT_EQ(call("ZORV_NewRecord"), "0") << errorText();
+        ASSERT_EQ(call("ZORV_SetFieldValue", {"Title", "Buy stamps"}), "0") << errorText();
+    }
+
+    std::string mailId_, taskList_, taskId_;
+};
+
+TEST_P(HostileAnswerFunctionTest, AnAnswerNestedFarTooDeepIsUnreadableOnASmallStack) {
+    for (const size_t levels : {size_t{10'000}, size_t{100'000}}) {
+        SCOPED_TRACE(std::to_string(levels) + " levels");
+        google_.injectFault("tasks.tasklists.list", fake::Fault::body(deepAnswer(levels)));
+        EXPECT_EQ(callOnSmallStack("ZORV_GetFirstFolder", {"task"}), kError);
+        EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+
+        google_.injectFault("gmail.users.messages.get", fake::Fault::body(deepAnswer(levels)));
+        EXPECT_EQ(callOnSmallStack("ZORV_OpenRecord", {mailId_, "mail"}), kError);
+        EXPECT_NE(errorCode(), "0");
+
+        google_.injectFault("tasks.tasks.insert", fake::Fault::body(deepAnswer(levels)));
+        EXPECT_EQ(callOnSmallStack("ZORV_CreateTask", {"03/05/2024", "Pay rent", ""}), kError);
+        EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+    }
+}
+
+// A completed answer carrying {"error": ...} is that error: the service's own
+// message and code on the desktop, -400 with the answer as the extended text
+// on the server, whose synchronous requests report it so.
+TEST_P(HostileAnswerFunctionTest, ACompletedAnswerHoldingAnErrorIsThatError) {
+    const std::string body =
+        R"({"error":{"code":404,"message":"Requested entity was not found.","status":"NOT_FOUND"}})";
+    const std::string expected =
+        server() ? "Message: The service answered with an error.\r\nCode: -400\r\nExtended: " + body
+                 : "Message: Requested entity was not found.\r\nCode: 404\r\nExtended: " + body;
+
+    google_.injectFault("gmail.users.labels.list", fake::Fault::body(body));
+    EXPECT_EQ(call("ZORV_GetFirstFolder", {"mail"}), kError);
+    EXPECT_EQ(errorText(), expected);
+
+    google_.injectFault("gmail.users.messages.get", fake::Fault::body(body));
+    EXPECT_EQ(callWith("ZORV_OpenRecord", {mailId_, "mail"}), kError);
+    EXPECT_NE(errorCode(), "0");
+
+    startTaskSave();
+    google_.injectFault("tasks.tasks.insert", fake::Fault::body(body));
+    EXPECT_EQ(call("ZORV_SaveRecord"), kError);
+    EXPECT_EQ(errorText(), expected);
+    EXPECT_EQ(google_.tasks().tasks(taskList_).size(), 1u);
+}
+
+// A create answered with an object that is not the resource made: the item
+// may exist upstream, but its ID is unknown, and the call says so.
+TEST_P(HostileAnswerFunctionTest, ACreateAnsweredWithoutAnIdentifierIsUnreadable) {
+    google_.injectFault("tasks.tasks.insert", fake::Fault::body("{}"));
+    EXPECT_EQ(callWith("ZORV_CreateTask", {"03/05/2024", "Pay rent", ""}), kError);
+    EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+
+    google_.injectFault("people.people.createContact", fake::Fault::body(R"({"etag":"%E1"})"));
+    EXPECT_EQ(callWith("ZORV_CreateContact", {"Ann", "Smith", "", "", "", "", ""}), kError);
+    EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+
+    const std::string primary = google_.calendar().primaryId();
+    ASSERT_EQ(callWith("ZORV_OpenFolder", {primary, "calendar"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord", {"calendar"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_SetFieldValue", {"summary", "Planning"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_SetFieldValue", {"start", "02-03-2025 10:00 AM"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_SetFieldValue", {"end", "02-03-2025 11:00 AM"}), "0") << errorText();
+    google_.injectFault("calendar.events.insert", fake::Fault::body(R"({"summary":"Planning"})"));
+    EXPECT_EQ(call("ZORV_SaveRecord", {"dontsend"}), kError);
+    EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+}
+
+// Every page hands out a new token: the list ends with the wait, as a wait
+// that runs out, and then nothing more is asked for.
+TEST_P(HostileAnswerFunctionTest, EndlessPagesEndWithTheWait) {
+    constexpr const char* kLists = "tasks.tasklists.list";
+    google_.injectFault(kLists, fake::Fault::endlessPages(), 1'000'000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(call("ZORV_GetFirstFolder", {"task"}), "END");
+    EXPECT_LE(std::chrono::steady_clock::now() - start, requestWait() + std::chrono::seconds(2));
+    const size_t pages = google_.requestCount(kLists);
+    EXPECT_GT(pages, 1u);
+
+    // Further calls run the loop, where a list still paging would go on.
+    ASSERT_NE(call("ZORV_GetFirstFolder", {"mail"}), kError) << errorText();
+    ASSERT_NE(call("ZORV_GetFirstFolder", {"mail"}), kError) << errorText();
+    EXPECT_EQ(google_.requestCount(kLists), pages);
+    google_.clearFaults();
+}
+
+// An ID longer than any URL may be: refused before sending, so the call
+// answers its failure value at once rather than retrying for its whole wait.
+TEST_P(HostileAnswerFunctionTest, AnIdTooLongForAUrlFailsAtOnce) {
+    const std::string id(1 << 20, 'x');
+    ASSERT_EQ(callWith("ZORV_OpenFolder", {taskList_, "task"}), "0") << errorText();
+    const std::vector<std::vector<std::string>> calls = {
+        {"ZORV_DeleteRecord", id, "no"},
+        {"ZORV_OpenRecord", id, "task"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.front());
+        google_.clearRequests();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(callWith(c.front(), {c.begin() + 1, c.end()}), kError);
+        // Retried as a transport failure, it would take a whole wait per adapter asked.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, requestWait());
+        EXPECT_NE(errorCode(), "0");
+        for (const auto& request : google_.requests()) {
+            EXPECT_THAT(request.rawPath, ::testing::Not(::testing::HasSubstr("xxxxxxxx")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, HostileAnswerFunctionTest,
+                         ::testing::Values(&kDesktop, &kServer),
+                         [](const ::testing::TestParamInfo<const EditionCase*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+}  // namespace
+}  // namespace brisvane::testing

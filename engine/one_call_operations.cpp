@@ -3,6 +3,7 @@
 // object's service objects, the cursor left as it was.
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
+#include "engine/one_call_arguments.h"
 #include "platform/syslog/syslog.h"
 #include "platform/text/base64.h"
 #include "platform/text/objc.h"
@@ -44,27 +45,6 @@ bool isGiven(const Text& text) {
     return text && !text->empty();
 }
 
-std::vector<std::string> splitAtSemicolons(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t begin = 0;
-    for (size_t end; (end = text.find(';', begin)) != std::string::npos; begin = end + 1) {
-        pieces.push_back(text.substr(begin, end - begin));
-    }
-    pieces.push_back(text.substr(begin));
-    return pieces;
-}
-
-// The pieces between ";" joined by ", ", untrimmed: an empty piece still adds
-// its separator once something precedes it.
-std::string joinedAddresses(const std::string& list) {
-    std::string joined;
-    for (const std::string& piece : splitAtSemicolons(list)) {
-        if (!joined.empty()) joined += ", ";
-        joined += piece;
-    }
-    return joined;
-}
-
 std::string addressListOrEmpty(const Text& list) {
     return isGiven(list) ? joinedAddresses(*list) : std::string();
 }
@@ -73,11 +53,6 @@ bool isHtmlFormat(const Text& format) {
     if (!format) return false;
     const std::string lowered = text::lowercase(*format);
     return lowered == "html" || lowered == "rich text";
-}
-
-std::string lastPathComponent(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A typed start or end: a date-time holding only `dateTime`, or holding

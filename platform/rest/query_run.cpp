@@ -5,6 +5,7 @@
 #include "platform/http/client.h"
 #include "platform/rest/answer_shape.h"
 #include "platform/rest/large_string.h"
+#include "platform/rest/page_join.h"
 #include "platform/rest/request_builder.h"
 #include "platform/rest/service_error.h"
 #include "platform/rest/url_template.h"
@@ -110,8 +111,8 @@ private:
             return;
         }
         if (isBlank(body)) {
-            finish(firstPage_ ? Outcome<Json>::answered(joinedPages())
-                              : Outcome<Json>::answered(std::nullopt));
+            finish(pages_.empty() ? Outcome<Json>::answered(std::nullopt)
+                                  : Outcome<Json>::answered(joinedPages()));
             return;
         }
         Json page = parsed(body);
@@ -142,9 +143,8 @@ private:
             finish(Outcome<Json>::answered(std::move(page)));
             return;
         }
-        takeItems(page, key);
         const auto next = unseenNextToken(page);
-        if (!firstPage_) firstPage_ = std::move(page);
+        pages_.push_back(std::move(page));
         if (!next) {
             finish(Outcome<Json>::answered(joinedPages()));
             return;
@@ -173,22 +173,6 @@ private:
                !found->get_ref<const std::string&>().empty();
     }
 
-    // An object whose items, when it has any, are an array. Anything else is
-    // handed on as it came, for the typed view to refuse rather than the join
-    // to hide as an empty list.
-    static bool isListPage(const Json& page, const std::string& key) {
-        if (!page.is_object()) return false;
-        auto found = page.find(key);
-        return found == page.end() || found->is_array() || found->is_null();
-    }
-
-    void takeItems(Json& page, const std::string& key) {
-        auto found = page.find(key);
-        if (found == page.end() || !found->is_array()) return;
-        for (Json& item : *found) items_.push_back(std::move(item));
-        found->clear();
-    }
-
     // A missing, empty or repeated token ends the list: a service that hands
     // back a token it gave before would otherwise be asked for ever.
     std::optional<std::string> unseenNextToken(const Json& page) {
@@ -199,13 +183,7 @@ private:
         return token;
     }
 
-    Json joinedPages() {
-        Json joined = std::move(*firstPage_);
-        joined.erase("nextPageToken");
-        const std::string& key = query_.itemsKey();
-        if (!items_.empty() || joined.contains(key)) joined[key] = std::move(items_);
-        return joined;
-    }
+    Json joinedPages() { return joinPages(std::move(pages_), query_.itemsKey()); }
 
     void finish(Outcome<Json> outcome) {
         if (done_) return;
@@ -222,8 +200,7 @@ private:
     int pagesRead_ = 0;
     std::optional<std::string> pageToken_;
     std::set<std::string> seenTokens_;
-    std::optional<Json> firstPage_;
-    Json items_ = Json::array();
+    std::vector<Json> pages_;
 };
 
 }  // namespace

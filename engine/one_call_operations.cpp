@@ -1,15 +1,18 @@
 // Send a mail, create an appointment, a contact or a task in one call: one
 // object built from plain texts and sent as one request through the sign-in
 // object's service objects, the cursor left as it was.
+#include <stdexcept>
+
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
 #include "engine/one_call_arguments.h"
 #include "platform/syslog/syslog.h"
 #include "platform/text/base64.h"
 #include "platform/text/objc.h"
-#include "services/calendar/event_dates.h"
+#include "services/calendar/event_fields.h"
+#include "services/contacts/person_fields.h"
 #include "services/mail/sent_mail_log.h"
-#include "services/tasks/task_requests.h"
+#include "services/tasks/task_fields.h"
 
 namespace brisvane {
 
@@ -36,7 +39,7 @@ constexpr std::string_view kContactException = "Exception creating contact.";
 constexpr std::string_view kTaskException = "Exception creating task.";
 
 constexpr int kReminderMinutes = 15;
-constexpr std::string_view kWorkType = "work";
+constexpr char kWorkType[] = "work";
 
 bool isEmpty(const Text& text) {
     return text && text->empty();
@@ -55,45 +58,25 @@ bool isHtmlFormat(const Text& format) {
     return lowered == "html" || lowered == "rich text";
 }
 
-// A typed start or end: a date-time holding only `dateTime`, or holding
-// nothing when no input pattern reads the text (the service then refuses it).
-rest::calendar::EventDateTime eventDateTime(const std::string& typed) {
-    const auto dateTime = calendar::dateTimeValue(typed);
-    return dateTime ? rest::calendar::EventDateTime::ofDateTime(*dateTime)
-                    : rest::calendar::EventDateTime();
+// The calendar's own field writer, for a text that is given. The names are
+// fixed here, so a refusal is a fault of this code.
+void writeWhenGiven(rest::calendar::Event& event, const std::string& field, const Text& value) {
+    if (!isGiven(value)) return;
+    if (calendar::writeEventField(event, field, *value) != calendar::FieldRefusal::None)
+        throw std::logic_error("The event field \"" + field + "\" was refused.");
 }
 
-// A popup some minutes before the start, in place of the calendar's defaults.
-rest::calendar::EventReminders popupReminder() {
-    rest::calendar::EventReminder popup;
-    popup.setMethod("popup");
-    popup.setMinutes(kReminderMinutes);
-    rest::calendar::EventReminders reminders;
-    reminders.setUseDefault(false);
-    reminders.setOverrides({popup});
-    return reminders;
+// The tasks adapter's own field writer; a refusal is a fault of this code.
+void writeFixedTaskField(rest::tasks::Task& task, const std::string& field,
+                         const std::string& value) {
+    if (tasks::writeTaskField(task, field, value) != tasks::FieldRefusal::None)
+        throw std::logic_error("The task field \"" + field + "\" was refused.");
 }
 
-// A one-entry list of a work value (an e-mail address, a phone number, a URL).
-std::vector<rest::people::TypedValue> workValue(const std::string& value) {
-    rest::people::TypedValue entry;
-    entry.setValue(value);
-    entry.setType(std::string(kWorkType));
-    return {entry};
-}
-
-std::vector<rest::people::Organization> workOrganization(const std::string& name) {
-    rest::people::Organization organization;
-    organization.setName(name);
-    organization.setType(std::string(kWorkType));
-    return {organization};
-}
-
-std::vector<rest::people::Address> workAddress(const std::string& block) {
-    rest::people::Address address;
-    address.setFormattedValue(block);
-    address.setType(std::string(kWorkType));
-    return {address};
+// A one-entry list of the work type, for a value that is given.
+void putWorkValue(rest::people::Person& person, std::string_view list, std::string_view member,
+                  const Text& value) {
+    if (isGiven(value)) contacts::putTypedValue(person, list, member, *value, kWorkType);
 }
 
 std::shared_ptr<QRVMailMsg> mailOf(const Text& to, const Text& cc, const Text& bcc,
@@ -115,41 +98,45 @@ std::shared_ptr<QRVMailMsg> mailOf(const Text& to, const Text& cc, const Text& b
     return mail;
 }
 
+// A one-call event is always timed: a day alone is its midnight, never an
+// all-day date, and an unreadable text is sent for the service to refuse.
 rest::calendar::Event eventOf(const Text& start, const Text& end, const Text& summary,
                               const Text& description, const Text& location, bool setReminder) {
     rest::calendar::Event event;
-    if (start) event.setStart(eventDateTime(*start));
-    if (end) event.setEnd(eventDateTime(*end));
-    if (isGiven(summary)) event.setSummary(*summary);
-    if (isGiven(description)) event.setDescription(*description);
-    if (isGiven(location)) event.setLocation(*location);
-    if (setReminder) event.setReminders(popupReminder());
+    if (start) calendar::writeTimedBound(event, "start", *start);
+    if (end) calendar::writeTimedBound(event, "end", *end);
+    writeWhenGiven(event, "summary", summary);
+    writeWhenGiven(event, "description", description);
+    writeWhenGiven(event, "location", location);
+    if (setReminder) calendar::setPopupReminder(event, kReminderMinutes);
     return event;
 }
 
+// The company and the address block are whole entries of the work type; the
+// address block is not split into its parts.
 rest::people::Person personOf(const Text& firstName, const Text& lastName, const Text& company,
                               const Text& email, const Text& phone, const Text& website,
                               const Text& addressBlock) {
     namespace fields = rest::people::fields;
     rest::people::Person person;
-    rest::people::Name name;
-    if (firstName) name.setGivenName(*firstName);
-    if (isGiven(lastName)) name.setFamilyName(*lastName);
-    person.setList(fields::kNames, std::vector{name});
-    if (isGiven(company)) person.setList(fields::kOrganizations, workOrganization(*company));
-    if (isGiven(email)) person.setList(fields::kEmailAddresses, workValue(*email));
-    if (isGiven(phone)) person.setList(fields::kPhoneNumbers, workValue(*phone));
-    if (isGiven(website)) person.setList(fields::kUrls, workValue(*website));
-    if (isGiven(addressBlock)) person.setList(fields::kAddresses, workAddress(*addressBlock));
+    std::vector<rest::people::Name> names(1);
+    if (firstName) contacts::setNamePart(names, "givenName", *firstName);
+    if (isGiven(lastName)) contacts::setNamePart(names, "familyName", *lastName);
+    person.setList(fields::kNames, names);
+    putWorkValue(person, fields::kOrganizations, "name", company);
+    putWorkValue(person, fields::kEmailAddresses, "value", email);
+    putWorkValue(person, fields::kPhoneNumbers, "value", phone);
+    putWorkValue(person, fields::kUrls, "value", website);
+    putWorkValue(person, fields::kAddresses, "formattedValue", addressBlock);
     return person;
 }
 
 rest::tasks::Task taskOf(const Text& dueDate, const Text& title, const Text& notes) {
     rest::tasks::Task task;
-    if (dueDate) task.setDue(tasks::dueFromTyped(*dueDate));
-    if (isGiven(title)) task.setTitle(*title);
-    if (isGiven(notes)) task.setNotes(*notes);
-    task.setStatus("needsAction");
+    if (dueDate) writeFixedTaskField(task, "due", *dueDate);
+    if (isGiven(title)) writeFixedTaskField(task, "title", *title);
+    if (isGiven(notes)) writeFixedTaskField(task, "notes", *notes);
+    writeFixedTaskField(task, "status", "needsAction");
     return task;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/text/objc.h"
 #include "services/calendar/bv_cal.h"
 #include "services/calendar/event_dates.h"
+#include "services/calendar/event_fields.h"
 
 namespace brisvane {
 
@@ -19,7 +20,7 @@ using rest::calendar::EventDateTime;
 using Type = std::optional<std::string>;
 
 // Why a field cannot be written or read.
-enum class Refusal { None, ReadOnly, NotAvailable, NotSupported, InvalidName };
+using Refusal = calendar::FieldRefusal;
 
 // A writer answers false only for a date that no input pattern reads.
 using Writer = bool (*)(Event&, const std::string& value, const Type& type);
@@ -366,9 +367,15 @@ const FieldRule& ruleFor(const std::string& name) {
     return kUnknownField;
 }
 
+constexpr char kInvalidDate[] = "Invalid date time format specified.";
+constexpr int32_t kInvalidDateCode = -4;
+
 void report(BVError& error, Refusal refusal, const std::string& name) {
     using namespace adapter_errors;
     switch (refusal) {
+        case Refusal::InvalidDate:
+            error.setErrorWithText(kInvalidDate, kInvalidDateCode, name);
+            break;
         case Refusal::ReadOnly:
             error.setErrorWithText(std::string(kFieldIsReadOnlyMessage), kReadOnlyField, name);
             break;
@@ -385,26 +392,44 @@ void report(BVError& error, Refusal refusal, const std::string& name) {
     }
 }
 
-constexpr char kInvalidDate[] = "Invalid date time format specified.";
-constexpr int32_t kInvalidDateCode = -4;
-
 }  // namespace
+
+namespace calendar {
+
+FieldRefusal writeEventField(Event& event, const std::string& name, const std::string& value,
+                             const std::optional<std::string>& type) {
+    const FieldRule& rule = ruleFor(name);
+    if (!rule.write) return rule.writeRefusal;
+    return rule.write(event, value, type) ? FieldRefusal::None : FieldRefusal::InvalidDate;
+}
+
+void writeTimedBound(Event& event, std::string_view member, const std::string& typed) {
+    const auto dateTime = dateTimeValue(typed);
+    event.setValue(member,
+                   dateTime ? EventDateTime::ofDateTime(*dateTime).json() : EventDateTime().json());
+}
+
+void setPopupReminder(Event& event, int minutes) {
+    rest::calendar::EventReminder popup;
+    popup.setMethod("popup");
+    popup.setMinutes(minutes);
+    rest::calendar::EventReminders reminders;
+    reminders.setUseDefault(false);
+    reminders.setOverrides({popup});
+    event.setReminders(reminders);
+}
+
+}  // namespace calendar
 
 bool BVCal::setFieldData(Event& event, const std::string& name,
                          const std::optional<std::string>& value,
                          const std::optional<std::string>& type) {
     lastError()->clearError();
     if (!hasService()) return false;
-    const FieldRule& rule = ruleFor(name);
-    if (!rule.write) {
-        report(*lastError(), rule.writeRefusal, name);
-        return false;
-    }
-    if (!rule.write(event, value.value_or(""), type)) {
-        lastError()->setErrorWithText(kInvalidDate, kInvalidDateCode, name);
-        return false;
-    }
-    return true;
+    const Refusal refusal = calendar::writeEventField(event, name, value.value_or(""), type);
+    if (refusal == Refusal::None) return true;
+    report(*lastError(), refusal, name);
+    return false;
 }
 
 std::optional<std::string> BVCal::getFieldData(const Event& event, const std::string& name,

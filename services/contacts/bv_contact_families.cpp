@@ -8,6 +8,7 @@
 #include "platform/text/objc.h"
 #include "services/contacts/bv_contact.h"
 #include "services/contacts/contact_texts.h"
+#include "services/contacts/person_fields.h"
 
 namespace brisvane {
 
@@ -133,6 +134,12 @@ std::string formattedAddress(const people::Address& address) {
 
 }  // namespace
 
+void contacts::setNamePart(std::vector<people::Name>& names, std::string_view member,
+                           const std::string& value) {
+    if (names.empty()) names.emplace_back();
+    names.front().setValue(member, value);
+}
+
 bool BVContact::setName(std::vector<rest::people::Name>& list, const std::string& field,
                         const std::string& value, const std::optional<std::string>&) {
     const auto member = memberFor(kNameParts, field);
@@ -141,8 +148,7 @@ bool BVContact::setName(std::vector<rest::people::Name>& list, const std::string
                                       adapter_errors::kInvalidFieldName, field);
         return false;
     }
-    if (list.empty()) list.emplace_back();
-    list.front().setValue(*member, value);
+    contacts::setNamePart(list, *member, value);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/text/objc.h"
 #include "services/contacts/bv_contact.h"
 #include "services/contacts/contact_texts.h"
+#include "services/contacts/person_fields.h"
 
 namespace brisvane {
 
@@ -199,6 +200,13 @@ JsonObject typedEntryWith(const Field& field, Json value, const std::optional<st
 }
 
 }  // namespace
+
+// The typed fields' own writer above, for a list whose type member is "type".
+void contacts::putTypedValue(people::Person& person, std::string_view list, std::string_view member,
+                             const std::string& value, const std::optional<std::string>& type) {
+    const Field field{"", Kind::Typed, list, member};
+    putTypedEntry(person, field, typedEntryWith(field, value, type));
+}
 
 bool BVContact::setFieldData(Person& person, const std::string& name,
                              const std::optional<std::string>& value,

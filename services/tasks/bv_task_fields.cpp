@@ -10,6 +10,7 @@
 #include "platform/dates/rfc3339.h"
 #include "platform/text/objc.h"
 #include "services/tasks/bv_task.h"
+#include "services/tasks/task_fields.h"
 #include "services/tasks/task_requests.h"
 
 namespace brisvane {
@@ -135,22 +136,31 @@ const TaskField* taskField(const std::string& name) {
 
 }  // namespace
 
+tasks::FieldRefusal tasks::writeTaskField(Task& task, const std::string& name,
+                                          const std::string& value) {
+    const TaskField* field = taskField(name);
+    if (!field) return FieldRefusal::InvalidName;
+    if (field->write(task, value) == Write::ReadOnly) return FieldRefusal::ReadOnly;
+    return FieldRefusal::None;
+}
+
 bool BVTask::setFieldData(Task& task, const std::string& name,
                           const std::optional<std::string>& value,
                           const std::optional<std::string>&) {
     lastError()->clearError();
     if (!hasService()) return false;
-    const TaskField* field = taskField(name);
-    if (!field) {
-        lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
-                                      adapter_errors::kInvalidFieldName, name);
-        return false;
+    switch (tasks::writeTaskField(task, name, value.value_or(""))) {
+        case tasks::FieldRefusal::None:
+            return true;
+        case tasks::FieldRefusal::InvalidName:
+            lastError()->setErrorWithText(std::string(adapter_errors::kInvalidFieldNameMessage),
+                                          adapter_errors::kInvalidFieldName, name);
+            return false;
+        case tasks::FieldRefusal::ReadOnly:
+            lastError()->setErrorWithText(kReadOnlyField, adapter_errors::kReadOnlyField, name);
+            return false;
     }
-    if (field->write(task, value.value_or("")) == Write::ReadOnly) {
-        lastError()->setErrorWithText(kReadOnlyField, adapter_errors::kReadOnlyField, name);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 std::optional<std::string> BVTask::getFieldData(const Task& task, const std::string& name,

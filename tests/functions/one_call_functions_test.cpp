@@ -194,6 +194,17 @@ TEST_F(OneCallFunctionTest, AnUnparsableStartIsSentWithoutADateTime) {
     EXPECT_THAT(errorCode(), StartsWith("4"));  // the service's refusal, a 4xx status
 }
 
+// Where SetFieldValue makes a day alone an all-day date, an appointment is
+// always timed: the day becomes its midnight.
+TEST_F(OneCallFunctionTest, AnAppointmentOfADayAloneIsTimedFromMidnight) {
+    const std::string id =
+        callWith("ZORV_CreateAppointment", {"03/05/2024", "03/06/2024", "Away", "", "", "no"});
+    ASSERT_NE(id, "!!ERROR!!") << errorText();
+    const Json sent = lastBody(kEventInsert);
+    EXPECT_EQ(sent["start"], Json({{"dateTime", "2024-03-05T00:00:00Z"}}));
+    EXPECT_EQ(sent["end"], Json({{"dateTime", "2024-03-06T00:00:00Z"}}));
+}
+
 TEST_F(OneCallFunctionTest, AContactTakesThePhoneBeforeTheEmailAddress) {
     const std::string full =
         callWith("ZORV_CreateContact", {"Ann", "Smith", "Acme", "+1 555 0100", "ann@acme.example",

@@ -155,11 +155,19 @@ MessageReadAhead::~MessageReadAhead() = default;
 std::optional<rest::Outcome<rest::Json>> MessageReadAhead::take(
     const std::vector<rest::gmail::Message>& messages, size_t index) {
     Core& core = *core_;
-    auto found = core.entries.find(index);
-    if (found == core.entries.end()) return std::nullopt;
-    if (found->second.messageId != messages.at(index).identifier().value_or("")) {
-        core.entries.erase(found);
+    const std::string messageId = messages.at(index).identifier().value_or("");
+    // The cursor fetches the message itself: its place is kept so that
+    // nothing reads it ahead while the cursor's own get is out.
+    const auto cursorFetches = [&] {
+        Core::Entry& entry = core.entries[index];
+        entry = Core::Entry();
+        entry.messageId = messageId;
+        entry.state = State::CursorFetches;
         return std::nullopt;
+    };
+    auto found = core.entries.find(index);
+    if (found == core.entries.end() || found->second.messageId != messageId) {
+        return cursorFetches();
     }
     const auto settled = [&] {
         const State state = core.entries.at(index).state;
@@ -168,12 +176,18 @@ std::optional<rest::Outcome<rest::Json>> MessageReadAhead::take(
     // Completions run during this wait; they change entries' states, and
     // only moveTo and forget remove entries.
     runloop::waitUntil(settled, runloop::kRequestSlices);
-    Core::Entry entry = std::move(core.entries.at(index));
-    core.entries.erase(index);
-    if (entry.state == State::Answered) return std::move(entry.outcome);
+    Core::Entry& entry = core.entries.at(index);
+    if (entry.state == State::Answered) {
+        std::optional<rest::Outcome<rest::Json>> outcome = std::move(entry.outcome);
+        core.entries.erase(index);
+        return outcome;
+    }
     // Still out after a whole wait: as the cursor's own request would end.
-    if (entry.state == State::Running) return rest::Outcome<rest::Json>::timedOut();
-    return std::nullopt;
+    if (entry.state == State::Running) {
+        core.entries.erase(index);
+        return rest::Outcome<rest::Json>::timedOut();
+    }
+    return cursorFetches();
 }
 
 void MessageReadAhead::setCursorFetching(bool fetching) {

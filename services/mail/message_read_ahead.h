@@ -39,7 +39,8 @@ public:
 
     // The answer read ahead for messages[index]: kept, or waited for while its
     // request is out (at most a request's whole wait; a time-out then). None
-    // when the cursor must fetch the message itself.
+    // when the cursor must fetch the message itself; its place is then kept,
+    // never read ahead, until the cursor moves there (moveTo).
     std::optional<rest::Outcome<rest::Json>> take(const std::vector<rest::gmail::Message>& messages,
                                                   size_t index);
 

@@ -1,0 +1,58 @@
+// What the walk's read-ahead starts, driven by hand: each get is held until
+// the test answers it.
+#include "services/mail/message_read_ahead.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brisvane::mail {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<rest::gmail::Message> listOf(size_t count) {
+    std::vector<rest::gmail::Message> messages;
+    for (size_t i = 0; i < count; ++i) {
+        messages.emplace_back(rest::Json{{"id", "m" + std::to_string(i)}});
+    }
+    return messages;
+}
+
+struct HeldGets {
+    std::vector<std::string> started;
+    std::vector<MessageReadAhead::Completion> completions;
+
+    MessageReadAhead::Starter starter() {
+        return [this](const std::string& id, MessageReadAhead::Completion done) {
+            started.push_back(id);
+            completions.push_back(std::move(done));
+        };
+    }
+    void answer(size_t get) {
+        completions.at(get)(rest::Outcome<rest::Json>::answered(rest::Json{{"id", started[get]}}));
+    }
+};
+
+// While the cursor fetches a message itself, an answer that widens the window
+// must not start a second get of that message.
+TEST(MessageReadAheadTest, NothingReadsAheadTheMessageTheCursorFetches) {
+    const auto messages = listOf(6);
+    HeldGets gets;
+    MessageReadAhead readAhead;
+    readAhead.moveTo(messages, 0, gets.starter());
+    ASSERT_THAT(gets.started, ElementsAre("m1", "m2"));
+
+    readAhead.forgetMessage("m1");  // changed since: the cursor fetches it
+    EXPECT_FALSE(readAhead.take(messages, 1));
+    gets.answer(1);  // m2's answer grows the window while the cursor's get is out
+    EXPECT_THAT(gets.started, ElementsAre("m1", "m2", "m3"));
+
+    readAhead.moveTo(messages, 1, gets.starter());
+    EXPECT_TRUE(readAhead.take(messages, 2));
+}
+
+}  // namespace
+}  // namespace brisvane::mail

@@ -30,7 +30,7 @@ struct Fault {
     // Status: the error message ("" for Google's default text); Body: the whole body.
     std::string message;
     std::chrono::milliseconds delay{0};  // Delay: the whole wait; Drip: between two bytes
-    NameValueList headers;  // extra answer headers, e.g. Retry-After
+    NameValueList headers;               // extra answer headers, e.g. Retry-After
 
     static Fault httpStatus(int status, std::string message = "");
     static Fault delayed(std::chrono::milliseconds delay);

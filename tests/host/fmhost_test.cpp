@@ -171,8 +171,8 @@ TEST_F(FmhostTest, DefaultBundlesAreFoundBesideTheExecutable) {
 }  // namespace
 
 TEST(FmhostList, PrintsTheRegisteredFunctionsBeforeTheCalls) {
-    const auto r = runProgram(FMHOST_PATH, {"--bundle", FIXTURE_BUNDLE, "--list", "-e",
-                                            R"(FX_Echo("after"))"});
+    const auto r = runProgram(FMHOST_PATH,
+                              {"--bundle", FIXTURE_BUNDLE, "--list", "-e", R"(FX_Echo("after"))"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
               "1  FX_Echo( ... )\n      About FX_Echo\n");

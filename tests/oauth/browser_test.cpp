@@ -3,8 +3,8 @@
 #include "platform/oauth/browser.h"
 
 #include <gmock/gmock.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>

@@ -6,8 +6,10 @@ using brisvane::text::utf16ToUtf8;
 using brisvane::text::utf8ToUtf16;
 
 TEST(Utf, RoundTripsEveryPlane) {
-    const std::string samples[] = {"", "plain", "Gr\xC3\xBC\xC3\x9F" "e", "\xE2\x82\xAC",
-                                   "\xF0\x9F\x98\x80 smile"};
+    const std::string samples[] = {"", "plain",
+                                   "Gr\xC3\xBC\xC3\x9F"
+                                   "e",
+                                   "\xE2\x82\xAC", "\xF0\x9F\x98\x80 smile"};
     for (const auto& s : samples) EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(s)), s);
     EXPECT_EQ(utf8ToUtf16("\xF0\x9F\x98\x80"), (std::u16string{0xD83D, 0xDE00}));
 }
@@ -18,9 +20,11 @@ TEST(Utf, MalformedInputBecomesReplacementCharacter) {
         std::u16string out;
     };
     const Case cases[] = {
-        {"a\xFF" "b", u"a\uFFFDb"},          // invalid lead byte
-        {"\xC3", u"\uFFFD"},                 // truncated sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong encoding of '/'
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},                            // invalid lead byte
+        {"\xC3", u"\uFFFD"},                      // truncated sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong encoding of '/'
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(utf8ToUtf16(c.in), c.out) << c.in;

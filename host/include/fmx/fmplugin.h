@@ -48,11 +48,7 @@ typedef struct FMX_ExprEnvObj FMX_ExprEnvObj;
 
 /* ---- Messages and the call block ------------------------------------- */
 
-enum {
-    FMX_MSG_INIT = 0,
-    FMX_MSG_SHUTDOWN = 4,
-    FMX_MSG_GET_STRING = 7
-};
+enum { FMX_MSG_INIT = 0, FMX_MSG_SHUTDOWN = 4, FMX_MSG_GET_STRING = 7 };
 
 /* Answers to FMX_MSG_INIT. */
 enum { FMX_INIT_OK = 65, FMX_INIT_REFUSED = -1 };
@@ -75,10 +71,10 @@ typedef struct FMX_CallBlock {
     uint8_t message;          /* FMX_MSG_* */
     uint8_t reserved;
     uint32_t reserved2;
-    uint64_t param1; /* init: application kind; get string: string ID (a byte) */
-    uint64_t param2; /* not used */
-    uint64_t param3; /* get string: buffer size in UTF-16 units */
-    int64_t result;  /* init: FMX_INIT_*; get string: address of the host's UTF-16 buffer */
+    uint64_t param1;        /* init: application kind; get string: string ID (a byte) */
+    uint64_t param2;        /* not used */
+    uint64_t param3;        /* get string: buffer size in UTF-16 units */
+    int64_t result;         /* init: FMX_INIT_*; get string: address of the host's UTF-16 buffer */
     const char* bundlePath; /* the bundle reference: the loaded bundle's path */
 } FMX_CallBlock;
 
@@ -89,7 +85,7 @@ typedef void (*FMX_ExternCallProcPtr)(FMX_ExternCallPtr pb);
 
 /* An external function or script step: function ID, environment, arguments, result. */
 typedef int16_t (*FMX_ExternalFunc)(int16_t functionId, const FMX_ExprEnvObj* env,
-                                     const FMX_DataVectObj* args, FMX_DataObj* result);
+                                    const FMX_DataVectObj* args, FMX_DataObj* result);
 
 /* ---- Text ------------------------------------------------------------ */
 
@@ -146,8 +142,8 @@ FMX_API int64_t FM_FixPt_AsLong(const FMX_FixPtObj* number, FMX_ErrorRec* err);
 FMX_API uint32_t FM_DataVect_Size(const FMX_DataVectObj* args, FMX_ErrorRec* err);
 FMX_API const FMX_TextObj* FM_DataVect_AtAsText(const FMX_DataVectObj* args, uint32_t position,
                                                 FMX_ErrorRec* err);
-FMX_API const FMX_FixPtObj* FM_DataVect_AtAsNumber(const FMX_DataVectObj* args,
-                                                   uint32_t position, FMX_ErrorRec* err);
+FMX_API const FMX_FixPtObj* FM_DataVect_AtAsNumber(const FMX_DataVectObj* args, uint32_t position,
+                                                   FMX_ErrorRec* err);
 FMX_API const FMX_BinaryDataObj* FM_DataVect_AtAsBinaryData(const FMX_DataVectObj* args,
                                                             uint32_t position, FMX_ErrorRec* err);
 
@@ -157,8 +153,7 @@ enum { FMX_DATA_TEXT = 1, FMX_DATA_NUMBER = 2, FMX_DATA_BINARY = 5 };
 
 FMX_API const FMX_LocaleObj* FM_Data_GetLocale(const FMX_DataObj* data, FMX_ErrorRec* err);
 FMX_API int16_t FM_Data_SetAsText(FMX_DataObj* data, const FMX_TextObj* text,
-                                  const FMX_LocaleObj* locale, int32_t dataType,
-                                  FMX_ErrorRec* err);
+                                  const FMX_LocaleObj* locale, int32_t dataType, FMX_ErrorRec* err);
 FMX_API int16_t FM_Data_SetBinaryData(FMX_DataObj* data, const FMX_BinaryDataObj* binary,
                                       bool forceByteOrder, FMX_ErrorRec* err);
 
@@ -169,8 +164,8 @@ enum { FMX_STREAM_NOT_FOUND = -1 };
 FMX_API FMX_BinaryDataObj* FM_BinaryData_Constructor1(FMX_ErrorRec* err);
 FMX_API void FM_BinaryData_Delete(FMX_BinaryDataObj* binary, FMX_ErrorRec* err);
 /* Index of the stream of `type`, or FMX_STREAM_NOT_FOUND. */
-FMX_API int32_t FM_BinaryData_GetIndex(const FMX_BinaryDataObj* binary,
-                                       const FMX_QuadCharObj* type, FMX_ErrorRec* err);
+FMX_API int32_t FM_BinaryData_GetIndex(const FMX_BinaryDataObj* binary, const FMX_QuadCharObj* type,
+                                       FMX_ErrorRec* err);
 FMX_API uint32_t FM_BinaryData_GetSize(const FMX_BinaryDataObj* binary, int32_t index,
                                        FMX_ErrorRec* err);
 /* Copies `amount` bytes from `offset` of stream `index`; answers 0 on success. */
@@ -203,8 +198,8 @@ FMX_API int16_t FM_ExprEnv_RegisterScriptStep(const FMX_QuadCharObj* pluginId, i
                                               FMX_ErrorRec* err);
 FMX_API int16_t FM_ExprEnv_UnRegisterExternalFunction(const FMX_QuadCharObj* pluginId,
                                                       int16_t functionId, FMX_ErrorRec* err);
-FMX_API int16_t FM_ExprEnv_UnRegisterScriptStep(const FMX_QuadCharObj* pluginId,
-                                                int16_t functionId, FMX_ErrorRec* err);
+FMX_API int16_t FM_ExprEnv_UnRegisterScriptStep(const FMX_QuadCharObj* pluginId, int16_t functionId,
+                                                FMX_ErrorRec* err);
 
 #ifdef __cplusplus
 }

@@ -90,14 +90,12 @@ public:
 
 class Locale : public Owned<FMX_LocaleObj, FM_Locale_Delete> {
 public:
-    explicit Locale(int32_t type = FMX_LOCALE_SYSTEM)
-        : Owned(call(FM_Locale_Constructor1, type)) {}
+    explicit Locale(int32_t type = FMX_LOCALE_SYSTEM) : Owned(call(FM_Locale_Constructor1, type)) {}
 };
 
 class QuadChar : public Owned<FMX_QuadCharObj, FM_QuadChar_Delete> {
 public:
-    QuadChar(char a, char b, char c, char d)
-        : Owned(call(FM_QuadChar_Constructor2, a, b, c, d)) {}
+    QuadChar(char a, char b, char c, char d) : Owned(call(FM_QuadChar_Constructor2, a, b, c, d)) {}
 };
 
 class BinaryData : public Owned<FMX_BinaryDataObj, FM_BinaryData_Delete> {

@@ -92,6 +92,19 @@ std::vector<std::string> batchOf(const std::vector<std::string>& names, int64_t 
     return batch;
 }
 
+// The groups of a list's answer, with the lines both editions log.
+std::vector<rest::people::ContactGroup> processedGroupList(
+    const std::optional<rest::people::ListContactGroupsResponse>& answer) {
+    syslogLine("Processing group list");
+    if (!answer || !answer->hasContactGroups()) {
+        syslogLine("grpList contactGroups is nil, so returning empty array");
+        return {};
+    }
+    std::vector<rest::people::ContactGroup> groups = answer->contactGroups();
+    syslogLine("Group list result count: " + std::to_string(groups.size()));
+    return groups;
+}
+
 }  // namespace
 
 std::shared_ptr<BVContact> BVContact::init() {
@@ -148,13 +161,7 @@ std::optional<std::vector<BVContact::ContactGroup>> BVContact::getFolderList(
     if (outcome.isTimedOut()) {
         syslogLine("grpList is nil, so returning empty array");
     } else {
-        syslogLine("Processing group list");
-        if (outcome.result() && outcome.result()->hasContactGroups()) {
-            groups = outcome.result()->contactGroups();
-            syslogLine("Group list result count: " + std::to_string(groups.size()));
-        } else {
-            syslogLine("grpList contactGroups is nil, so returning empty array");
-        }
+        groups = processedGroupList(outcome.result());
     }
     syslogLine("Exiting getFolderList function");
     return groups;
@@ -183,13 +190,7 @@ std::optional<std::vector<BVContact::ContactGroup>> BVContact::serverFolderList(
         syslogLine("grpList is nil, so returning empty array");
     } else {
         syslogLine("Query was successful and has value, converting from JSON object");
-        syslogLine("Processing group list");
-        if (outcome.result()->hasContactGroups()) {
-            groups = outcome.result()->contactGroups();
-            syslogLine("Group list result count: " + std::to_string(groups.size()));
-        } else {
-            syslogLine("grpList contactGroups is nil, so returning empty array");
-        }
+        groups = processedGroupList(outcome.result());
     }
     syslogLine("Exiting getFolderList function");
     return groups;

@@ -141,11 +141,13 @@ TEST(FakeGoogleProgram, HoldsAnswersAndKeepsGmailsQuotaWhenAsked) {
     ASSERT_THAT(line, MatchesRegex("root: http://127\\.0\\.0\\.1:[0-9]+"));
     httplib::Client client(line.substr(6));
     client.set_bearer_token_auth(kDemoAccessToken);
-    // Three hundred lists at 5 units each would need five seconds of the
-    // quota's refill after its first 250 units: far longer than they take.
+    // Twenty sends at 100 units each (refused as empty or not, a call spends
+    // its units) would need seven seconds of the quota's refill after its
+    // first 250 units: far longer than they take, even under sanitizers on a
+    // busy machine.
     int refused = 0;
-    for (int i = 0; i < 300; ++i) {
-        const auto answer = client.Get(kMessages);
+    for (int i = 0; i < 20; ++i) {
+        const auto answer = client.Post(kMessages + "/send", "{}", "application/json");
         ASSERT_TRUE(answer);
         if (answer->status == 429) ++refused;
     }

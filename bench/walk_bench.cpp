@@ -298,11 +298,12 @@ void recordWalks(brisvane::fake::FakeGoogle& google, size_t count, int runs) {
         std::vector<double> plugin;
         std::vector<double> floor;
         size_t requests = 0;
-        for (int run = 0; run < runs; ++run) {
+        // A first walk unmeasured: the sign-in's token refresh is no part of a walk.
+        for (int run = -1; run < runs; ++run) {
             google.clearRequests();
             const auto start = Clock::now();
             const size_t walked = walkRecords(host, walk);
-            plugin.push_back(secondsSince(start));
+            const double took = secondsSince(start);
             if (walked != count) {
                 std::cerr << walk.name << ": the walk ended after " << walked << " of " << count
                           << "\n";
@@ -311,6 +312,8 @@ void recordWalks(brisvane::fake::FakeGoogle& google, size_t count, int runs) {
             const auto sent = google.requests();
             requests = static_cast<size_t>(std::count_if(
                 sent.begin(), sent.end(), [](const auto& r) { return r.method == "GET"; }));
+            if (run < 0) continue;
+            plugin.push_back(took);
             floor.push_back(replayed(google.root(), sent));
         }
         const double p = median(plugin);

@@ -15,7 +15,7 @@
 // its floor: the very requests the walk sent (the same list and batch pages,
 // the same queries), sent again with libcurl one after another on one
 // kept-alive connection, asking for gzip as the plug-in does, bodies read and
-// dropped. Each figure is the median of --runs runs.
+// dropped. Each figure is the median of --runs runs after one unmeasured.
 //
 //   walk_bench [--only gmail|records] [--runs N] [items] [latency-ms ...]
 //   (1000 items, Gmail at 0, 20 and 100 ms, 5 runs of each record walk by default)
@@ -233,42 +233,58 @@ std::string encoded(CURL* easy, const std::string& text) {
     return result;
 }
 
-// The floor: the walk's requests sent again, one after another, on one
-// kept-alive connection.
-double replayed(const std::string& root, const std::vector<brisvane::fake::RecordedRequest>& sent) {
-    CURL* easy = curl_easy_init();
-    const std::string auth =
-        std::string("Authorization: Bearer ") + brisvane::fake::kDemoAccessToken;
-    curl_slist* headers = curl_slist_append(nullptr, auth.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
-    std::vector<std::string> urls;
-    for (const auto& request : sent) {
-        if (request.method != "GET") continue;  // a token refresh is no part of the walk
-        std::string url = root + request.rawPath;
-        char separator = '?';
-        for (const auto& [name, value] : request.query) {
-            url += separator + encoded(easy, name) + "=" + encoded(easy, value);
-            separator = '&';
-        }
-        urls.push_back(std::move(url));
+// The floor: a walk's requests sent again, one after another, on one
+// kept-alive connection. The connection lives as long as the plug-in's does:
+// the emulator serves each connection on a thread of its own, whose first
+// answers are slower.
+class Floor {
+public:
+    Floor() : easy_(curl_easy_init()) {
+        const std::string auth =
+            std::string("Authorization: Bearer ") + brisvane::fake::kDemoAccessToken;
+        headers_ = curl_slist_append(nullptr, auth.c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip");
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &discard);
     }
-    const auto start = Clock::now();
-    for (const std::string& url : urls) {
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        long status = 0;
-        if (curl_easy_perform(easy) != CURLE_OK ||
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
-            std::cerr << "the floor's get of " << url << " failed (" << status << ")\n";
-            exit(2);
-        }
+    ~Floor() {
+        curl_slist_free_all(headers_);
+        curl_easy_cleanup(easy_);
     }
-    const double took = secondsSince(start);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
-    return took;
-}
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    double replay(const std::string& root,
+                  const std::vector<brisvane::fake::RecordedRequest>& sent) {
+        std::vector<std::string> urls;
+        for (const auto& request : sent) {
+            if (request.method != "GET") continue;  // a token refresh is no part of the walk
+            std::string url = root + request.rawPath;
+            char separator = '?';
+            for (const auto& [name, value] : request.query) {
+                url += separator + encoded(easy_, name) + "=" + encoded(easy_, value);
+                separator = '&';
+            }
+            urls.push_back(std::move(url));
+        }
+        const auto start = Clock::now();
+        for (const std::string& url : urls) {
+            curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+            long status = 0;
+            if (curl_easy_perform(easy_) != CURLE_OK ||
+                curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+                status != 200) {
+                std::cerr << "the floor's get of " << url << " failed (" << status << ")\n";
+                exit(2);
+            }
+        }
+        return secondsSince(start);
+    }
+
+private:
+    CURL* easy_;
+    curl_slist* headers_;
+};
 
 void recordWalks(brisvane::fake::FakeGoogle& google, size_t count, int runs) {
     const std::string calendarId = google.calendar().addCalendar("Bench", "Europe/London");
@@ -294,11 +310,13 @@ void recordWalks(brisvane::fake::FakeGoogle& google, size_t count, int runs) {
         "requests again on one connection)\n",
         count, runs);
     std::printf("%-10s %10s %10s %10s %9s\n", "walk", "plug-in", "floor", "vs floor", "requests");
+    Floor floorWalk;
     for (const RecordWalk& walk : walks) {
         std::vector<double> plugin;
         std::vector<double> floor;
         size_t requests = 0;
-        // A first walk unmeasured: the sign-in's token refresh is no part of a walk.
+        // A first walk unmeasured: the sign-in's token refresh is no part of a
+        // walk, and each connection's first answers are slower.
         for (int run = -1; run < runs; ++run) {
             google.clearRequests();
             const auto start = Clock::now();
@@ -312,9 +330,10 @@ void recordWalks(brisvane::fake::FakeGoogle& google, size_t count, int runs) {
             const auto sent = google.requests();
             requests = static_cast<size_t>(std::count_if(
                 sent.begin(), sent.end(), [](const auto& r) { return r.method == "GET"; }));
+            const double floorTook = floorWalk.replay(google.root(), sent);
             if (run < 0) continue;
             plugin.push_back(took);
-            floor.push_back(replayed(google.root(), sent));
+            floor.push_back(floorTook);
         }
         const double p = median(plugin);
         const double f = median(floor);

@@ -22,6 +22,7 @@
 #include <curl/curl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +71,14 @@ void useScratchHome() {
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time of the calling thread: on a busy machine it varies far
+// less than the time on the clock.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 size_t discard(char*, size_t size, size_t count, void*) {
@@ -307,21 +316,27 @@ void recordWalks(brisvane::fake::FakeGoogle& google, size_t count, int runs) {
     }
     std::printf(
         "\nRecord walks of %zu items (seconds; median of %d runs; floor: the walk's "
-        "requests again on one connection)\n",
+        "requests again on one connection;\ncpu: the processor time of the walking thread, "
+        "the emulator's not counted)\n",
         count, runs);
-    std::printf("%-10s %10s %10s %10s %9s\n", "walk", "plug-in", "floor", "vs floor", "requests");
+    std::printf("%-10s %10s %10s %10s %9s %12s %12s\n", "walk", "plug-in", "floor", "vs floor",
+                "requests", "plug-in cpu", "floor cpu");
     Floor floorWalk;
     for (const RecordWalk& walk : walks) {
         std::vector<double> plugin;
         std::vector<double> floor;
+        std::vector<double> pluginCpu;
+        std::vector<double> floorCpu;
         size_t requests = 0;
         // A first walk unmeasured: the sign-in's token refresh is no part of a
         // walk, and each connection's first answers are slower.
         for (int run = -1; run < runs; ++run) {
             google.clearRequests();
             const auto start = Clock::now();
+            const double startCpu = threadSeconds();
             const size_t walked = walkRecords(host, walk);
             const double took = secondsSince(start);
+            const double tookCpu = threadSeconds() - startCpu;
             if (walked != count) {
                 std::cerr << walk.name << ": the walk ended after " << walked << " of " << count
                           << "\n";
@@ -330,14 +345,19 @@ void recordWalks(brisvane::fake::FakeGoogle& google, size_t count, int runs) {
             const auto sent = google.requests();
             requests = static_cast<size_t>(std::count_if(
                 sent.begin(), sent.end(), [](const auto& r) { return r.method == "GET"; }));
+            const double floorStartCpu = threadSeconds();
             const double floorTook = floorWalk.replay(google.root(), sent);
+            const double floorTookCpu = threadSeconds() - floorStartCpu;
             if (run < 0) continue;
             plugin.push_back(took);
             floor.push_back(floorTook);
+            pluginCpu.push_back(tookCpu);
+            floorCpu.push_back(floorTookCpu);
         }
         const double p = median(plugin);
         const double f = median(floor);
-        std::printf("%-10s %10.3f %10.3f %9.2fx %9zu\n", walk.name, p, f, p / f, requests);
+        std::printf("%-10s %10.3f %10.3f %9.2fx %9zu %12.3f %12.3f\n", walk.name, p, f, p / f,
+                    requests, median(pluginCpu), median(floorCpu));
         std::fflush(stdout);
     }
     host.shutdown();

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace brisvane::rest {
@@ -239,21 +240,41 @@ Document treeOf(dom::element root) {
     return document;
 }
 
+// A parser that refuses nesting past kMaxJsonDepth, as nestsWithin() does.
+// Should it fail to allocate, its bound differs and it is not used.
+dom::parser boundedParser() {
+    dom::parser parser;
+    if (parser.allocate(4096, kMaxJsonDepth) != simdjson::SUCCESS) return dom::parser();
+    return parser;
+}
+
+// The library's own reading of the text, for what simdjson does not read.
+template <class Document>
+Document libraryParse(std::string_view text) {
+    if (!nestsWithin(text)) return Document(Document::value_t::discarded);
+    return Document::parse(text, nullptr, false);
+}
+
 }  // namespace
 
 template <class Document>
 Document parseJson(std::string_view text) {
-    if (!nestsWithin(text)) return Document(Document::value_t::discarded);
-    thread_local dom::parser kept;
-    dom::parser own;
-    dom::parser& parser = text.size() <= kKeptParserBytes ? kept : own;
+    thread_local dom::parser kept = boundedParser();
+    std::optional<dom::parser> own;
+    if (text.size() > kKeptParserBytes) own = boundedParser();
+    dom::parser& parser = own ? *own : kept;
+    if (parser.max_depth() != kMaxJsonDepth) return libraryParse<Document>(text);
     dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
-        // Not JSON, or JSON simdjson does not take (a number beyond 64 bits,
-        // a byte order mark): the library's parser has the last word.
-        return Document::parse(text, nullptr, false);
+    switch (parser.parse(text.data(), text.size()).get(root)) {
+        case simdjson::SUCCESS:
+            return treeOf<Document>(root);
+        case simdjson::DEPTH_ERROR:
+            return Document(Document::value_t::discarded);
+        default:
+            // Not JSON, or JSON simdjson does not take (a number beyond 64
+            // bits, a byte order mark): the library's parser has the last word.
+            return libraryParse<Document>(text);
     }
-    return treeOf<Document>(root);
 }
 
 template Json parseJson<Json>(std::string_view text);

@@ -110,8 +110,9 @@ bool nestsWithin(std::string_view text, size_t bound = kMaxJsonDepth);
 // the order sent, a member named twice keeps its first place and its last
 // value), but the text is scanned by simdjson and the tree built in one pass,
 // each array and object made at its final size; what simdjson refuses is
-// left to the library's parser to read or refuse as it always has. Defined
-// for Json and nlohmann::json.
+// left to the library's parser to read or refuse as it always has. simdjson
+// refuses nesting past the bound itself; before the library's parser reads a
+// text, nestsWithin() does. Defined for Json and nlohmann::json.
 template <class Document = Json>
 Document parseJson(std::string_view text);
 

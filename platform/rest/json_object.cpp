@@ -1,7 +1,11 @@
 #include "platform/rest/json_object.h"
 
+#include <simdjson.h>
+
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 namespace brisvane::rest {
 
@@ -116,6 +120,165 @@ bool nestsWithin(std::string_view text, size_t bound) {
     }
     return true;
 }
+
+namespace {
+
+namespace dom = simdjson::dom;
+
+// Texts up to this size are read by one parser kept per thread; a larger one
+// gets a parser of its own, so no thread holds a large one's buffers for good.
+constexpr size_t kKeptParserBytes = size_t{1} << 20;
+
+// An array or object being filled, and where its elements stand in the text.
+template <class Document>
+struct Open {
+    Document* node;
+    bool isObject;
+    dom::array::iterator element, elementsEnd;
+    dom::object::iterator member, membersEnd;
+};
+
+// The slot that a member named `key` of `object` takes: its first place when
+// the name came before, else a new last member.
+template <class Document>
+Document& memberSlot(Document& object, std::string_view key) {
+    auto& members = object.template get_ref<typename Document::object_t&>();
+    if constexpr (requires { members.emplace_back(std::string(key), Document()); }) {
+        for (auto& [name, value] : members) {
+            if (name == key) return value;
+        }
+        return members.emplace_back(std::string(key), Document()).second;
+    } else {
+        return members[std::string(key)];
+    }
+}
+
+template <class Container>
+void reserveFor(Container& container, size_t size) {
+    // A saturated count says only "at least this many".
+    if constexpr (requires { container.reserve(size); }) {
+        if (size < 0xFFFFFF) container.reserve(size);
+    }
+}
+
+// Sets `slot` to the element's value. An array or object is set empty, at
+// its size, and opened on `open` to be filled.
+template <class Document>
+void place(Document& slot, dom::element element, std::vector<Open<Document>>& open) {
+    switch (element.type()) {
+        case dom::element_type::ARRAY: {
+            const dom::array array = element.get_array().value_unsafe();
+            slot = Document::array();
+            reserveFor(slot.template get_ref<typename Document::array_t&>(), array.size());
+            open.push_back({&slot, false, array.begin(), array.end(), {}, {}});
+            return;
+        }
+        case dom::element_type::OBJECT: {
+            const dom::object object = element.get_object().value_unsafe();
+            slot = Document::object();
+            reserveFor(slot.template get_ref<typename Document::object_t&>(), object.size());
+            open.push_back({&slot, true, {}, {}, object.begin(), object.end()});
+            return;
+        }
+        case dom::element_type::INT64: {
+            // The library reads a number without a sign as unsigned.
+            const int64_t value = element.get_int64().value_unsafe();
+            if (value >= 0) {
+                slot = static_cast<uint64_t>(value);
+            } else {
+                slot = value;
+            }
+            return;
+        }
+        case dom::element_type::UINT64:
+            slot = element.get_uint64().value_unsafe();
+            return;
+        case dom::element_type::DOUBLE:
+            slot = element.get_double().value_unsafe();
+            return;
+        case dom::element_type::STRING:
+            slot = typename Document::string_t(element.get_string().value_unsafe());
+            return;
+        case dom::element_type::BOOL:
+            slot = element.get_bool().value_unsafe();
+            return;
+        case dom::element_type::NULL_VALUE:
+            slot = nullptr;
+            return;
+    }
+}
+
+// The tree of a parsed document, built without recursion: each array or
+// object is filled in turn from an explicit stack of the open ones.
+template <class Document>
+Document treeOf(dom::element root) {
+    Document document;
+    std::vector<Open<Document>> open;
+    place(document, root, open);
+    while (!open.empty()) {
+        Open<Document>& top = open.back();
+        if (top.isObject) {
+            if (top.member == top.membersEnd) {
+                open.pop_back();
+                continue;
+            }
+            const dom::key_value_pair entry = *top.member;
+            ++top.member;
+            // `top` may move as `open` grows: nothing of it is used after this.
+            place(memberSlot(*top.node, entry.key), entry.value, open);
+        } else {
+            if (top.element == top.elementsEnd) {
+                open.pop_back();
+                continue;
+            }
+            const dom::element element = *top.element;
+            ++top.element;
+            auto& elements = top.node->template get_ref<typename Document::array_t&>();
+            place(elements.emplace_back(), element, open);
+        }
+    }
+    return document;
+}
+
+// A parser that refuses nesting past kMaxJsonDepth, as nestsWithin() does.
+// Should it fail to allocate, its bound differs and it is not used.
+dom::parser boundedParser() {
+    dom::parser parser;
+    if (parser.allocate(4096, kMaxJsonDepth) != simdjson::SUCCESS) return dom::parser();
+    return parser;
+}
+
+// The library's own reading of the text, for what simdjson does not read.
+template <class Document>
+Document libraryParse(std::string_view text) {
+    if (!nestsWithin(text)) return Document(Document::value_t::discarded);
+    return Document::parse(text, nullptr, false);
+}
+
+}  // namespace
+
+template <class Document>
+Document parseJson(std::string_view text) {
+    thread_local dom::parser kept = boundedParser();
+    std::optional<dom::parser> own;
+    if (text.size() > kKeptParserBytes) own = boundedParser();
+    dom::parser& parser = own ? *own : kept;
+    if (parser.max_depth() != kMaxJsonDepth) return libraryParse<Document>(text);
+    dom::element root;
+    switch (parser.parse(text.data(), text.size()).get(root)) {
+        case simdjson::SUCCESS:
+            return treeOf<Document>(root);
+        case simdjson::DEPTH_ERROR:
+            return Document(Document::value_t::discarded);
+        default:
+            // Not JSON, or JSON simdjson does not take (a number beyond 64
+            // bits, a byte order mark): the library's parser has the last word.
+            return libraryParse<Document>(text);
+    }
+}
+
+template Json parseJson<Json>(std::string_view text);
+template nlohmann::json parseJson<nlohmann::json>(std::string_view text);
 
 std::string serializeJson(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);

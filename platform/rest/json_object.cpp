@@ -259,6 +259,8 @@ Document libraryParse(std::string_view text) {
 
 template <class Document>
 Document parseJson(std::string_view text) {
+    // An empty text may have no buffer at all, which simdjson must not be given.
+    if (text.empty()) return Document(Document::value_t::discarded);
     thread_local dom::parser kept = boundedParser();
     std::optional<dom::parser> own;
     if (text.size() > kKeptParserBytes) own = boundedParser();

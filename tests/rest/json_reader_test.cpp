@@ -115,6 +115,12 @@ TEST(JsonReaderTest, ReadsEveryTextAsTheLibrarysParserDoes) {
     }
 }
 
+// An empty view may point nowhere: it is unreadable, and nothing reads
+// through its null pointer (the sanitizer build catches that).
+TEST(JsonReaderTest, AnEmptyViewWithoutABufferIsUnreadable) {
+    EXPECT_TRUE(rest::parseJson(std::string_view()).is_discarded());
+}
+
 // A text past the size of the reader kept per thread is read by one of its
 // own, and the kept one reads the next small text as before.
 TEST(JsonReaderTest, ReadsALargeTextAndThenASmallOne) {

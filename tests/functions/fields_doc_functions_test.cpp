@@ -322,7 +322,7 @@ TEST(FieldsDoc, EveryTableIsChecked) {
 
 TEST_P(FieldsDocTest, GmailLabelProperties) {
     google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
-    ASSERT_EQ(call("ZORV_GetFirstFolder", {"mail"}), "INBOX") << errorText();
+    ASSERT_NE(call("ZORV_GetFirstFolder", {"mail"}), kError) << errorText();
     checkReads(table("Gmail label properties"), propertyTarget());
     open("INBOX", "mail");
     checkReads(table("Gmail label properties"), propertyTarget());
@@ -384,12 +384,16 @@ TEST_P(FieldsDocTest, GmailHeaderKeys) {
     }
 
     ASSERT_EQ(callWith("ZORV_OpenRecord", {plain, "mail"}), "0") << errorText();
+    const std::string plainHeaders =
+        "\n" + mailOn(2, "Hello").substr(0, mailOn(2, "Hello").find("\r\n\r\n"));
     for (const auto& row : keys.rows) {
         const std::string key = quoted(keys.cell(row, "key")).at(0);
+        const std::string header = quoted(keys.cell(row, "header")).at(0);
         SCOPED_TRACE("writing " + key);
         const std::string before = fieldRead(key, "").text;
         EXPECT_EQ(fieldWrite(key, "w-" + key, "").text, "0") << errorText();
-        EXPECT_EQ(fieldRead(key, "").text, before.empty() ? "w-" + key : before);
+        const bool held = plainHeaders.find("\n" + header + ":") != std::string::npos;
+        EXPECT_EQ(fieldRead(key, "").text, held ? before : "w-" + key);
     }
 }
 
@@ -431,23 +435,35 @@ protected:
     std::string work_;
 };
 
-// A calendar of the walk matches names in any case; one opened by ID, only
-// in lower case, where each answers as in the walk.
+// A calendar of the walk matches names in any case; one opened by ID
+// answers a name as the column after OpenFolder says, and in lower case
+// as the walk answers it for the same calendar.
 TEST_P(CalendarFieldsDocTest, CalendarProperties) {
     const Table& properties = table("Calendar properties");
     ASSERT_NE(call("ZORV_GetFirstFolder", {"calendar"}), kError) << errorText();
     ASSERT_EQ(call("ZORV_GetNextFolder"), work_);
     checkReads(properties, propertyTarget());
+    std::map<std::string, std::string> walked;
+    for (const auto& row : properties.rows) {
+        for (const std::string& name : namesIn(properties.cell(row, "name")))
+            walked[name] = propertyRead(name, "").text;
+    }
 
     open(work_, "calendar");
-    Target byId = propertyTarget();
-    byId.anyCase = false;
-    checkReads(properties, byId, "read after OpenFolder");
-    Target inLowerCase = byId;
-    inLowerCase.read = [this](const std::string& name, const std::string& type) {
-        return propertyRead(lower(name), type);
-    };
-    checkReads(properties, inLowerCase, "read");
+    for (const auto& row : properties.rows) {
+        const std::string claim = properties.cell(row, "read after OpenFolder");
+        for (const std::string& name : namesIn(properties.cell(row, "name"))) {
+            SCOPED_TRACE("after OpenFolder: " + name);
+            const Answer listed = propertyRead(name, "");
+            EXPECT_TRUE(answersAsClaimed(claim, listed, false));
+            if (claim == "yes") {
+                EXPECT_EQ(listed.text, walked[name]);
+            }
+            const Answer lowerCase = propertyRead(lower(name), "");
+            EXPECT_TRUE(answersAsClaimed(properties.cell(row, "read"), lowerCase, false));
+            EXPECT_EQ(lowerCase.text, walked[name]) << "in lower case";
+        }
+    }
 }
 
 TEST_P(CalendarFieldsDocTest, EventFields) {

@@ -269,16 +269,24 @@ protected:
                 if (claim == "yes" && isReadBack(readClaim)) {
                     EXPECT_THAT(target.read(name, type).text, HasSubstr(example->shown));
                 } else if (bySave && claim == "yes") {
-                    EXPECT_THAT(target.saved(), HasSubstr(example->shown));
+                    EXPECT_THAT(savedText(target), HasSubstr(example->shown));
                     target.start();
                 } else if (bySave) {
-                    EXPECT_THAT(target.saved(), Not(HasSubstr(value)));
+                    EXPECT_THAT(savedText(target), Not(HasSubstr(value)));
                     target.start();
                 } else if (claim == "ignored") {
                     EXPECT_EQ(target.read(name, type).text, before.text);
                 }
             }
         }
+    }
+
+    static std::string savedText(const Target& target) {
+        if (!target.saved) {
+            ADD_FAILURE() << "the table has a row checked by a save, and no save is set up for it";
+            return "";
+        }
+        return target.saved();
     }
 
     static std::string typeOf(const Table& table, const std::vector<std::string>& row) {
@@ -365,7 +373,8 @@ TEST_P(FieldsDocTest, GmailHeaderKeys) {
         raw += header + ": " + (value != needed.end() ? value->second : "v-" + key) + "\r\n";
     }
     const std::string full = google_.gmail().addMessage(raw + "\r\nHello.\r\n", {"INBOX"});
-    const std::string plain = google_.gmail().addMessage(mailOn(2, "Hello"), {"INBOX"});
+    const std::string plainText = mailOn(2, "Hello");
+    const std::string plain = google_.gmail().addMessage(plainText, {"INBOX"});
     open("INBOX", "mail");
 
     ASSERT_EQ(callWith("ZORV_OpenRecord", {full, "mail"}), "0") << errorText();
@@ -384,8 +393,8 @@ TEST_P(FieldsDocTest, GmailHeaderKeys) {
     }
 
     ASSERT_EQ(callWith("ZORV_OpenRecord", {plain, "mail"}), "0") << errorText();
-    const std::string plainHeaders =
-        "\n" + mailOn(2, "Hello").substr(0, mailOn(2, "Hello").find("\r\n\r\n"));
+    // Its header lines, each after a line feed.
+    const std::string plainHeaders = "\n" + plainText.substr(0, plainText.find("\r\n\r\n"));
     for (const auto& row : keys.rows) {
         const std::string key = quoted(keys.cell(row, "key")).at(0);
         const std::string header = quoted(keys.cell(row, "header")).at(0);

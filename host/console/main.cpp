@@ -150,12 +150,35 @@ private:
     bool json_;
 };
 
+// Makes the folder of a script the working folder for its life, and puts the
+// one before back.
+class ScriptFolder {
+public:
+    explicit ScriptFolder(const std::string& script) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(std::filesystem::absolute(script).parent_path());
+    }
+    ~ScriptFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(before_, ignored);
+    }
+    ScriptFolder(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(const ScriptFolder&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
 bool evaluateAll(Console& console, const Options& o, std::istream* script) {
     for (size_t i = 0; i < o.calls.size(); ++i) {
         if (!console.evaluateLine("-e #" + std::to_string(i + 1), o.calls[i])) return false;
     }
     if (!script) return true;
     const std::string source = *o.script == "-" ? "stdin" : *o.script;
+    // A script file's paths (File("…") and the paths its calls hand the
+    // plug-in) are read from the script's own folder, so a script runs from
+    // anywhere; -e calls and stdin keep the current folder.
+    std::optional<ScriptFolder> folder;
+    if (*o.script != "-") folder.emplace(*o.script);
     std::string line;
     for (size_t number = 1; std::getline(*script, line); ++number) {
         if (!console.evaluateLine(source + ":" + std::to_string(number), line)) return false;

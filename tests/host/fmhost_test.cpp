@@ -103,6 +103,32 @@ TEST_F(FmhostTest, OptionsReachTheBundleAndStdinIsAScript) {
     EXPECT_EQ(log.text(), "init 56 2\nshutdown 56\n");
 }
 
+// A script file's paths are read from its own folder; -e calls and stdin read
+// them from the current folder. Two files of one name but different sizes
+// show which was read.
+TEST_F(FmhostTest, AScriptReadsFilesFromItsOwnFolder) {
+    const fs::path here = hosttest::makeTempDir();
+    writeFile(here / "photo.bin", "abc");
+    fs::create_directory(dir / "sub");
+    writeFile(dir / "sub" / "photo.bin", "hello");
+    const std::string call = R"(FX_Pack(File("photo.bin"); "x"))";
+    writeFile(dir / "sub" / "relative.fmh", call + "\n");
+    const fs::path before = fs::current_path();
+    fs::current_path(here);
+    const auto fromFile =
+        runProgram(FMHOST_PATH, withBundle({"-e", call, dir / "sub/relative.fmh"}));
+    const auto fromStdin = runProgram(FMHOST_PATH, withBundle({"-"}), call + "\n");
+    // A script named by a path relative to the current folder.
+    const auto relative = runProgram(
+        FMHOST_PATH, withBundle({fs::relative(dir / "sub/relative.fmh", here), "-e", call}));
+    fs::current_path(before);
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, "[container FILE=3 name=x]\n[container FILE=5 name=x]\n");
+    EXPECT_EQ(fromStdin.out, "[container FILE=3 name=x]\n") << fromStdin.err;
+    EXPECT_EQ(relative.out, "[container FILE=3 name=x]\n[container FILE=5 name=x]\n")
+        << relative.err;
+}
+
 TEST_F(FmhostTest, FailuresStopWithStatusTwo) {
     const struct {
         std::vector<std::string> args;

@@ -45,6 +45,12 @@ cases=(
   'engine/planted.cpp|#include "filters.h"|accept'
   'editions/planted.cpp|#include <vector>|accept'
 )
+# The same violation in a file of every C and C++ extension the tree may use.
+for ext in h hh hpp hxx h++ H ipp inl tpp c cc cpp cxx c++ C in; do
+  cases+=("services/planted.$ext|#include \"engine/bv_funcs.h\"|refuse")
+done
+# A file of another kind is not C++: its lines are not includes.
+cases+=('services/planted.txt|#include "engine/bv_funcs.h"|accept')
 for entry in "${cases[@]}"; do
   IFS='|' read -r file line expected <<<"$entry"
   mkdir -p "$copy/$(dirname "$file")"

@@ -55,4 +55,45 @@ expect "desktop bundle named" "$version" \
   env -u LD_LIBRARY_PATH "$prefix/bin/fmhost" --bundle "$prefix/$libdir/brisvane/Brisvane.fmx64" \
   -e 'ZORV_Version("short")'
 [ "$status" -eq 0 ] || exit 1
-echo "installed fmhost runs the installed bundles"
+
+# An installed example runs from another folder against the installed
+# emulator: its File("…") and the paths it hands the plug-in are read beside
+# the script, not from the current folder.
+examples=$prefix/share/brisvane/examples
+for file in 05-compose.fmh 09-one-call.fmh attachments/agenda.txt attachments/chart.png \
+  server/10-server.fmh; do
+  [ -f "$examples/$file" ] || { echo "FAIL: not installed: share/brisvane/examples/$file"; exit 1; }
+done
+emulator_log=$prefix/emulator.log
+env -u LD_LIBRARY_PATH "$prefix/bin/fake-google" >"$emulator_log" 2>&1 &
+emulator=$!
+trap 'kill "$emulator" 2>/dev/null; wait "$emulator" 2>/dev/null; rm -rf "$prefix"' EXIT
+root=
+for _ in $(seq 300); do
+  root=$(sed -n 's/^root: //p' "$emulator_log" | head -n 1)
+  [ -n "$root" ] && break
+  sleep 0.1
+done
+[ -n "$root" ] || { echo "FAIL: the installed emulator did not start"; cat "$emulator_log"; exit 1; }
+elsewhere=$(mktemp -d "$prefix/elsewhere.XXXXXX")
+if ! output=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH BRISVANE_GOOGLE_API_ROOT="$root" \
+  "$prefix/bin/fmhost" --json "$examples/05-compose.fmh" 2>&1); then
+  echo "FAIL: the installed 05-compose.fmh did not run from another folder:"
+  echo "$output"
+  exit 1
+fi
+# Both attachments (one by path, one by File) were sent and read back.
+for want in '"call": "ZORV_GetAttachmentCount", "type": "text", "text": "2"' \
+  '"call": "ZORV_GetAttachmentName(0)", "type": "text", "text": "agenda.txt"' \
+  '"call": "ZORV_GetAttachmentName(1)", "type": "text", "text": "chart.png"'; do
+  if ! grep -qF "$want" <<<"$output"; then
+    echo "FAIL: the installed 05-compose.fmh did not answer $want:"
+    echo "$output"
+    exit 1
+  fi
+done
+if [ -n "$(ls -A "$elsewhere")" ]; then
+  echo "FAIL: the example wrote into the folder it was run from: $(ls -A "$elsewhere")"
+  exit 1
+fi
+echo "installed fmhost runs the installed bundles and an installed example from another folder"

@@ -9,11 +9,13 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/dates/local_zone.h"
+
 namespace brisvane::dates::detail {
 namespace {
 
 std::unique_ptr<icu::TimeZone> makeZone(std::string_view id) {
-    if (id.empty()) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
+    if (id.empty()) return std::unique_ptr<icu::TimeZone>(localZone().clone());
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toIcu(id)));
     if (*zone == icu::TimeZone::getUnknown()) {
         throw std::invalid_argument("Unknown time zone: " + std::string(id));

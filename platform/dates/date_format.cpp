@@ -14,15 +14,15 @@ namespace brisvane::dates {
 std::string format(Instant instant, std::string_view pattern, std::string_view locale,
                    std::string_view zone) {
     icu::UnicodeString out;
-    detail::cachedFormatter(pattern, locale, zone, false)
+    (*detail::cachedFormatter(pattern, locale, zone, false))
         .format(static_cast<UDate>(instant.time_since_epoch().count()), out);
     return detail::toUtf8(out);
 }
 
 std::optional<Instant> parse(std::string_view text, std::string_view pattern,
                              std::string_view locale, std::string_view zone, bool lenient) {
-    return detail::parseWhole(detail::cachedFormatter(pattern, locale, zone, lenient),
-                              detail::toIcu(text));
+    const icu::UnicodeString icuText = detail::toIcu(text);
+    return detail::parseWhole(*detail::cachedFormatter(pattern, locale, zone, lenient), icuText);
 }
 
 std::string formatDateTime(Instant instant) {

@@ -7,8 +7,10 @@
 // as TZ sets it, a POSIX rule such as "<+03>-3" included. Both are read once
 // per process.
 //
-// Formatters are cached per thread, keyed by pattern, locale, zone and
-// leniency, because building one is far dearer than using it.
+// Formatters are cached for the process, keyed by pattern, locale, zone and
+// leniency, because building one is far dearer than using it; each is used
+// by one thread at a time, so every function here may be called from any
+// thread.
 #pragma once
 
 #include <chrono>

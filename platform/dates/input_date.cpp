@@ -202,8 +202,8 @@ std::optional<InputDate> parseInputDate(std::string_view text, std::string_view 
     const auto& shapes = inputShapes();
     for (size_t i = 0; i < kInputDatePatterns.size(); ++i) {
         if (!matcher.matches(shapes[i]) || !inRange(matcher.fields())) continue;
-        const auto& formatter = detail::cachedFormatter(kInputDatePatterns[i], locale, zone, true);
-        if (auto instant = detail::parseWhole(formatter, icuText)) {
+        const auto formatter = detail::cachedFormatter(kInputDatePatterns[i], locale, zone, true);
+        if (auto instant = detail::parseWhole(*formatter, icuText)) {
             return InputDate{*instant, kInputDatePatterns[i]};
         }
     }

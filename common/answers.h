@@ -54,6 +54,10 @@ inline constexpr int32_t kUnsupportedField = -16016;
 inline constexpr std::string_view kUnsupportedFieldMessage = "This field is not supported.";
 inline constexpr std::string_view kFieldNotAvailableMessage = "Field not available on Mac.";
 
+// A date field given a text no date input pattern reads.
+inline constexpr int32_t kInvalidDate = -4;
+inline constexpr std::string_view kInvalidDateMessage = "Invalid date time format specified.";
+
 inline constexpr int32_t kInvalidFieldName = -16014;
 inline constexpr std::string_view kInvalidFieldNameMessage = "Invalid field name specified.";
 

@@ -13,6 +13,7 @@
 #include "services/contacts/person_fields.h"
 #include "services/mail/sent_mail_log.h"
 #include "services/tasks/task_fields.h"
+#include "services/tasks/task_requests.h"
 
 namespace brisvane {
 
@@ -133,7 +134,9 @@ rest::people::Person personOf(const Text& firstName, const Text& lastName, const
 
 rest::tasks::Task taskOf(const Text& dueDate, const Text& title, const Text& notes) {
     rest::tasks::Task task;
-    if (dueDate) writeFixedTaskField(task, "due", *dueDate);
+    // A due date no pattern reads leaves the new task undated: the one-call
+    // create does not refuse it, as a field write does.
+    if (dueDate) task.setDue(tasks::dueFromTyped(*dueDate));
     if (isGiven(title)) writeFixedTaskField(task, "title", *title);
     if (isGiven(notes)) writeFixedTaskField(task, "notes", *notes);
     writeFixedTaskField(task, "status", "needsAction");

@@ -7,21 +7,22 @@
 #include <stdexcept>
 
 #include "platform/dates/formatter_cache.h"
+#include "platform/dates/local_zone.h"
 
 namespace brisvane::dates {
 
 std::string format(Instant instant, std::string_view pattern, std::string_view locale,
                    std::string_view zone) {
     icu::UnicodeString out;
-    detail::cachedFormatter(pattern, locale, zone, false)
+    (*detail::cachedFormatter(pattern, locale, zone, false))
         .format(static_cast<UDate>(instant.time_since_epoch().count()), out);
     return detail::toUtf8(out);
 }
 
 std::optional<Instant> parse(std::string_view text, std::string_view pattern,
                              std::string_view locale, std::string_view zone, bool lenient) {
-    return detail::parseWhole(detail::cachedFormatter(pattern, locale, zone, lenient),
-                              detail::toIcu(text));
+    const icu::UnicodeString icuText = detail::toIcu(text);
+    return detail::parseWhole(*detail::cachedFormatter(pattern, locale, zone, lenient), icuText);
 }
 
 std::string formatDateTime(Instant instant) {
@@ -41,7 +42,7 @@ std::string formatDate(std::chrono::year_month_day date) {
 
 std::chrono::year_month_day localDate(Instant instant) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(status);  // the default (local) zone
+    icu::GregorianCalendar calendar(detail::localZone().clone(), status);
     calendar.setTime(static_cast<UDate>(instant.time_since_epoch().count()), status);
     const int32_t year = calendar.get(UCAL_EXTENDED_YEAR, status);
     const int32_t month = calendar.get(UCAL_MONTH, status) + 1;
@@ -53,16 +54,7 @@ std::chrono::year_month_day localDate(Instant instant) {
 }
 
 std::optional<std::string> localTimeZoneName() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    icu::UnicodeString id;
-    zone->getID(id);
-    // Only an id of the zone database is a system id; "Etc/Unknown" is not.
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString canonical;
-    UBool isSystemId = false;
-    icu::TimeZone::getCanonicalID(id, canonical, isSystemId, status);
-    if (U_FAILURE(status) || !isSystemId) return std::nullopt;
-    return detail::toUtf8(id);
+    return detail::localZoneIanaId();
 }
 
 }  // namespace brisvane::dates

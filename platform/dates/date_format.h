@@ -3,11 +3,14 @@
 //
 // A locale is an ICU locale id ("en_US", "de_DE", "en_US_POSIX"); the empty id
 // is the current locale, which ICU takes from LC_ALL, LC_MESSAGES or LANG. A
-// zone is an IANA id ("UTC", "Europe/Berlin"); the empty id is the local zone,
-// which ICU takes from TZ. ICU reads both once per process.
+// zone is an IANA id ("UTC", "Europe/Berlin"); the empty id is the local zone
+// as TZ sets it, a POSIX rule such as "<+03>-3" included. Both are read once
+// per process.
 //
-// Formatters are cached per thread, keyed by pattern, locale, zone and
-// leniency, because building one is far dearer than using it.
+// Formatters are cached for the process, keyed by pattern, locale, zone and
+// leniency, because building one is far dearer than using it; each is used
+// by one thread at a time, so every function here may be called from any
+// thread.
 #pragma once
 
 #include <chrono>
@@ -55,9 +58,9 @@ std::string formatDate(std::chrono::year_month_day date);
 // The calendar date of the instant in the local zone.
 std::chrono::year_month_day localDate(Instant instant);
 
-// The IANA id of the local zone as ICU reports it ("Europe/Berlin"); none
-// when the zone has no such id (a POSIX rule such as "JST-9", or a zone ICU
-// could not name and calls "Etc/Unknown").
+// The IANA id of the local zone ("Europe/Berlin"); none when the zone has no
+// such id (a POSIX rule such as "JST-9" or "<+03>-3", or a system setting ICU
+// could not name).
 std::optional<std::string> localTimeZoneName();
 
 }  // namespace brisvane::dates

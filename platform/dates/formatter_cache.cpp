@@ -6,14 +6,26 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/dates/local_zone.h"
 
 namespace brisvane::dates::detail {
+
+// The formatters of one setting that are not lent out.
+struct CacheEntry {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<icu::SimpleDateFormat>> idle;
+};
+
 namespace {
 
 std::unique_ptr<icu::TimeZone> makeZone(std::string_view id) {
-    if (id.empty()) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
+    if (id.empty()) return std::unique_ptr<icu::TimeZone>(localZone().clone());
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toIcu(id)));
     if (*zone == icu::TimeZone::getUnknown()) {
         throw std::invalid_argument("Unknown time zone: " + std::string(id));
@@ -48,25 +60,83 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(std::string_view pattern,
     return formatter;
 }
 
-std::string cacheKey(std::string_view pattern, std::string_view locale, std::string_view zone,
-                     bool lenient) {
-    std::string key;
-    key.reserve(pattern.size() + locale.size() + zone.size() + 3);
-    key.append(pattern).append(1, '\x1f').append(locale).append(1, '\x1f').append(zone);
-    key += lenient ? 'L' : 'S';
-    return key;
+// The settings of a formatter, as the caller names them.
+struct Settings {
+    std::string_view pattern, locale, zone;
+    bool lenient;
+
+    bool operator==(const Settings&) const = default;
+};
+
+struct SettingsHash {
+    size_t operator()(const Settings& s) const {
+        const std::hash<std::string_view> hash;
+        size_t h = hash(s.pattern);
+        for (std::string_view part : {s.locale, s.zone}) h = h * 31 + hash(part);
+        return h * 2 + (s.lenient ? 1 : 0);
+    }
+};
+
+// The texts a key of the cache views, owned by the cache.
+struct StoredSettings {
+    std::string pattern, locale, zone;
+    bool lenient;
+};
+
+// Settings → their entry. Entries are never removed, so a lease may keep
+// its own.
+class FormatterCache {
+public:
+    CacheEntry& entryFor(const Settings& settings) {
+        {
+            const std::shared_lock lock(mutex_);
+            if (auto found = entries_.find(settings); found != entries_.end())
+                return *found->second;
+        }
+        const std::unique_lock lock(mutex_);
+        if (auto found = entries_.find(settings); found != entries_.end()) return *found->second;
+        const auto& stored = keys_.emplace_back(std::make_unique<StoredSettings>(
+            StoredSettings{std::string(settings.pattern), std::string(settings.locale),
+                           std::string(settings.zone), settings.lenient}));
+        const Settings key{stored->pattern, stored->locale, stored->zone, stored->lenient};
+        return *entries_.emplace(key, std::make_unique<CacheEntry>()).first->second;
+    }
+
+private:
+    std::shared_mutex mutex_;
+    std::vector<std::unique_ptr<StoredSettings>> keys_;
+    std::unordered_map<Settings, std::unique_ptr<CacheEntry>, SettingsHash> entries_;
+};
+
+FormatterCache& theCache() {
+    static FormatterCache cache;
+    return cache;
 }
 
 }  // namespace
 
-icu::SimpleDateFormat& cachedFormatter(std::string_view pattern, std::string_view locale,
-                                       std::string_view zone, bool lenient) {
-    // One cache per thread: a formatter is not safe to share between threads
-    // and the callers use only a handful of settings.
-    thread_local std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> cache;
-    auto& slot = cache[cacheKey(pattern, locale, zone, lenient)];
-    if (!slot) slot = makeFormatter(pattern, locale, zone, lenient);
-    return *slot;
+FormatterLease::FormatterLease(CacheEntry& entry, std::unique_ptr<icu::SimpleDateFormat> formatter)
+    : entry_(&entry), formatter_(std::move(formatter)) {}
+
+FormatterLease::~FormatterLease() {
+    if (!formatter_) return;  // moved from
+    const std::lock_guard lock(entry_->mutex);
+    entry_->idle.push_back(std::move(formatter_));
+}
+
+FormatterLease cachedFormatter(std::string_view pattern, std::string_view locale,
+                               std::string_view zone, bool lenient) {
+    CacheEntry& entry = theCache().entryFor({pattern, locale, zone, lenient});
+    {
+        const std::lock_guard lock(entry.mutex);
+        if (!entry.idle.empty()) {
+            auto formatter = std::move(entry.idle.back());
+            entry.idle.pop_back();
+            return FormatterLease(entry, std::move(formatter));
+        }
+    }
+    // Built outside the lock: building takes far longer than a use.
+    return FormatterLease(entry, makeFormatter(pattern, locale, zone, lenient));
 }
 
 std::optional<Instant> parseWhole(const icu::SimpleDateFormat& formatter,

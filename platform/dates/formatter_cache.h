@@ -1,10 +1,11 @@
-// Internal: the per-thread cache of ICU date formatters behind the date
+// Internal: the process's cache of ICU date formatters behind the date
 // helpers, and the conversions between Instant and ICU's types.
 #pragma once
 
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +14,32 @@
 
 namespace brisvane::dates::detail {
 
-// The formatter for these settings, made on first use in this thread (see
-// date_format.h for the meaning of empty locale and zone ids). Throws
-// std::invalid_argument for a malformed pattern or an unknown zone id.
-icu::SimpleDateFormat& cachedFormatter(std::string_view pattern, std::string_view locale,
-                                       std::string_view zone, bool lenient);
+struct CacheEntry;
+
+// A cached formatter, this thread's alone until the lease ends: an ICU
+// formatter keeps its working state in itself, so two threads may not use
+// one at once. A thread that finds every formatter of its settings lent out
+// gets a new one, which then stays in the cache too.
+class FormatterLease {
+public:
+    FormatterLease(CacheEntry& entry, std::unique_ptr<icu::SimpleDateFormat> formatter);
+    FormatterLease(FormatterLease&&) = default;
+    FormatterLease& operator=(FormatterLease&&) = delete;
+    ~FormatterLease();
+
+    icu::SimpleDateFormat& operator*() const { return *formatter_; }
+
+private:
+    CacheEntry* entry_;
+    std::unique_ptr<icu::SimpleDateFormat> formatter_;
+};
+
+// A formatter for these settings (see date_format.h for the meaning of empty
+// locale and zone ids), built once per process and setting and then lent to
+// one caller at a time, whatever its thread. Throws std::invalid_argument for
+// a malformed pattern or an unknown zone id.
+FormatterLease cachedFormatter(std::string_view pattern, std::string_view locale,
+                               std::string_view zone, bool lenient);
 
 // Parses the whole of `text`; std::nullopt when the formatter fails or stops
 // short of the end.

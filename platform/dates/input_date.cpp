@@ -173,6 +173,22 @@ private:
     TypedFields fields_;
 };
 
+// The text without the white space around it (Unicode White_Space, the same
+// class that fills a pattern's blank): a value pasted or typed into a field
+// often carries a blank, a tab or a line end that is no part of the date.
+icu::UnicodeString trimmed(const icu::UnicodeString& text) {
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end && u_isUWhiteSpace(text.char32At(start)) != 0)
+        start = text.moveIndex32(start, 1);
+    while (end > start) {
+        const int32_t last = text.moveIndex32(end, -1);
+        if (u_isUWhiteSpace(text.char32At(last)) == 0) break;
+        end = last;
+    }
+    return icu::UnicodeString(text, start, end - start);
+}
+
 }  // namespace
 
 std::optional<InputDate> parseInputDate(std::string_view text) {
@@ -181,13 +197,13 @@ std::optional<InputDate> parseInputDate(std::string_view text) {
 
 std::optional<InputDate> parseInputDate(std::string_view text, std::string_view locale,
                                         std::string_view zone) {
-    const icu::UnicodeString icuText = detail::toIcu(text);
+    const icu::UnicodeString icuText = trimmed(detail::toIcu(text));
     ShapeMatcher matcher(icuText);
     const auto& shapes = inputShapes();
     for (size_t i = 0; i < kInputDatePatterns.size(); ++i) {
         if (!matcher.matches(shapes[i]) || !inRange(matcher.fields())) continue;
-        const auto& formatter = detail::cachedFormatter(kInputDatePatterns[i], locale, zone, true);
-        if (auto instant = detail::parseWhole(formatter, icuText)) {
+        const auto formatter = detail::cachedFormatter(kInputDatePatterns[i], locale, zone, true);
+        if (auto instant = detail::parseWhole(*formatter, icuText)) {
             return InputDate{*instant, kInputDatePatterns[i]};
         }
     }

@@ -367,14 +367,11 @@ const FieldRule& ruleFor(const std::string& name) {
     return kUnknownField;
 }
 
-constexpr char kInvalidDate[] = "Invalid date time format specified.";
-constexpr int32_t kInvalidDateCode = -4;
-
 void report(BVError& error, Refusal refusal, const std::string& name) {
     using namespace adapter_errors;
     switch (refusal) {
         case Refusal::InvalidDate:
-            error.setErrorWithText(kInvalidDate, kInvalidDateCode, name);
+            error.setErrorWithText(std::string(kInvalidDateMessage), kInvalidDate, name);
             break;
         case Refusal::ReadOnly:
             error.setErrorWithText(std::string(kFieldIsReadOnlyMessage), kReadOnlyField, name);

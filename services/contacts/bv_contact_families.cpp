@@ -17,8 +17,6 @@ namespace {
 namespace people = rest::people;
 using rest::JsonObject;
 
-constexpr char kInvalidDate[] = "Invalid date time format specified.";
-constexpr int32_t kInvalidDateCode = -4;
 // A family getter's refusal is worded without a full stop.
 constexpr char kInvalidPart[] = "Invalid field name specified";
 // An address or organization without a type is the work one.
@@ -219,7 +217,8 @@ bool BVContact::setOrganization(std::vector<rest::people::Organization>& list,
     if (dateMember) {
         date = contacts::parsedDate(value);
         if (!date) {
-            lastError()->setErrorWithText(kInvalidDate, kInvalidDateCode, field);
+            lastError()->setErrorWithText(std::string(adapter_errors::kInvalidDateMessage),
+                                          adapter_errors::kInvalidDate, field);
             return false;
         }
     }

@@ -22,8 +22,6 @@ using rest::Json;
 using rest::JsonObject;
 
 constexpr char kReadOnly[] = "This field is read-only.";
-constexpr char kInvalidDate[] = "Invalid date time format specified.";
-constexpr int32_t kInvalidDateCode = -4;
 
 enum class Kind {
     Etag,
@@ -305,7 +303,8 @@ bool BVContact::setDateField(Person& person, const std::string& name, const std:
     }
     const auto date = contacts::parsedDate(value);
     if (!date) {
-        lastError()->setErrorWithText(kInvalidDate, kInvalidDateCode, name);
+        lastError()->setErrorWithText(std::string(adapter_errors::kInvalidDateMessage),
+                                      adapter_errors::kInvalidDate, name);
         return false;
     }
     if (field.kind == Kind::Birthday) {

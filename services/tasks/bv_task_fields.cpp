@@ -22,9 +22,8 @@ using Text = std::optional<std::string>;
 
 constexpr char kReadOnlyField[] = "Field is read-only.";
 
-// A typed time as RFC 3339; none for "" or a text no input pattern reads.
+// A typed time as RFC 3339; none for a text no input pattern reads.
 Text instantFromTyped(const std::string& typed) {
-    if (typed.empty()) return std::nullopt;
     const auto date = dates::parseInputDate(typed);
     if (!date) return std::nullopt;
     return dates::formatRfc3339(date->instant);
@@ -56,7 +55,7 @@ std::string deletedText(const Task& task) {
     return *deleted ? "true" : "false";
 }
 
-enum class Write { Done, ReadOnly };
+enum class Write { Done, ReadOnly, InvalidDate };
 using Writer = std::function<Write(Task&, const std::string&)>;
 using Reader = std::function<Text(const Task&)>;
 
@@ -78,10 +77,18 @@ Writer asTyped(Setter setter) {
     };
 }
 
+// A date field: "" clears it; a text that is no date leaves it as it was,
+// for a date the script meant must not vanish without a word.
 template <class Setter>
-Writer asInstant(Setter setter) {
-    return [setter](Task& task, const std::string& value) {
-        (task.*setter)(instantFromTyped(value));
+Writer asDate(Setter setter, Text (*fromTyped)(const std::string&)) {
+    return [setter, fromTyped](Task& task, const std::string& value) {
+        if (value.empty()) {
+            (task.*setter)(std::nullopt);
+            return Write::Done;
+        }
+        const Text date = fromTyped(value);
+        if (!date) return Write::InvalidDate;
+        (task.*setter)(date);
         return Write::Done;
     };
 }
@@ -98,19 +105,14 @@ Reader plain(Getter getter) {
 
 // The vocabulary, in the order names are matched.
 const TaskField kTaskFields[] = {
-    {"completed", asInstant(&Task::setCompleted), inUtc(&Task::completed)},
+    {"completed", asDate(&Task::setCompleted, instantFromTyped), inUtc(&Task::completed)},
     {"deleted",
      [](Task& task, const std::string& value) {
          task.setDeleted(!value.empty() && text::boolValue(value));
          return Write::Done;
      },
      [](const Task& task) -> Text { return deletedText(task); }},
-    {"due",
-     [](Task& task, const std::string& value) {
-         task.setDue(tasks::dueFromTyped(value));
-         return Write::Done;
-     },
-     inUtc(&Task::due)},
+    {"due", asDate(&Task::setDue, tasks::dueFromTyped), inUtc(&Task::due)},
     {"etag", asTyped(&Task::setEtag), plain(&Task::etag)},
     {"id", readOnly, plain(&Task::identifier)},
     {"resourcename", readOnly, plain(&Task::identifier)},
@@ -123,7 +125,7 @@ const TaskField kTaskFields[] = {
     {"status", asTyped(&Task::setStatus),
      [](const Task& task) -> Text { return task.status().value_or(""); }},
     {"title", asTyped(&Task::setTitle), plain(&Task::title)},
-    {"updated", asInstant(&Task::setUpdated), inUtc(&Task::updated)},
+    {"updated", asDate(&Task::setUpdated, instantFromTyped), inUtc(&Task::updated)},
 };
 
 const TaskField* taskField(const std::string& name) {
@@ -140,7 +142,14 @@ tasks::FieldRefusal tasks::writeTaskField(Task& task, const std::string& name,
                                           const std::string& value) {
     const TaskField* field = taskField(name);
     if (!field) return FieldRefusal::InvalidName;
-    if (field->write(task, value) == Write::ReadOnly) return FieldRefusal::ReadOnly;
+    switch (field->write(task, value)) {
+        case Write::Done:
+            return FieldRefusal::None;
+        case Write::ReadOnly:
+            return FieldRefusal::ReadOnly;
+        case Write::InvalidDate:
+            return FieldRefusal::InvalidDate;
+    }
     return FieldRefusal::None;
 }
 
@@ -158,6 +167,10 @@ bool BVTask::setFieldData(Task& task, const std::string& name,
             return false;
         case tasks::FieldRefusal::ReadOnly:
             lastError()->setErrorWithText(kReadOnlyField, adapter_errors::kReadOnlyField, name);
+            return false;
+        case tasks::FieldRefusal::InvalidDate:
+            lastError()->setErrorWithText(std::string(adapter_errors::kInvalidDateMessage),
+                                          adapter_errors::kInvalidDate, name);
             return false;
     }
     return false;

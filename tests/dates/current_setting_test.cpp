@@ -3,7 +3,9 @@
 // once per setting below.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/dates/date_format.h"
@@ -19,16 +21,27 @@ namespace {
 
 struct Setting {
     std::string lang;
-    std::string zone;
+    std::string zone;  // TZ
     hours winterOffset;
     hours summerOffset;
     std::string am;
     std::string pm;
+    std::optional<std::string> ianaName;
+    std::string winterZ;  // the offset as the pattern "Z" writes it
 };
 
+// The POSIX rules are zones ICU alone would take for UTC (or another zone):
+// their offsets are the system's.
 const Setting kSettings[] = {
-    {"en_US.UTF-8", "UTC", hours(0), hours(0), "AM", "PM"},
-    {"es_ES.UTF-8", "Europe/Madrid", hours(1), hours(2), "a.\xC2\xA0m.", "p.\xC2\xA0m."},
+    {"en_US.UTF-8", "UTC", hours(0), hours(0), "AM", "PM", "UTC", "+0000"},
+    {"es_ES.UTF-8", "Europe/Madrid", hours(1), hours(2), "a.\xC2\xA0m.", "p.\xC2\xA0m.",
+     "Europe/Madrid", "+0100"},
+    {"en_US.UTF-8", "Europe/Moscow", hours(3), hours(3), "AM", "PM", "Europe/Moscow", "+0300"},
+    {"en_US.UTF-8", "<+03>-3", hours(3), hours(3), "AM", "PM", std::nullopt, "+0300"},
+    {"en_US.UTF-8", "UTC-3", hours(3), hours(3), "AM", "PM", std::nullopt, "+0300"},
+    {"en_US.UTF-8", "CET-1CEST,M3.5.0,M10.5.0/3", hours(1), hours(2), "AM", "PM", std::nullopt,
+     "+0100"},
+    {"en_US.UTF-8", "EST5EDT", hours(-5), hours(-4), "AM", "PM", "EST5EDT", "-0500"},
 };
 
 class CurrentSetting : public ::testing::Test {
@@ -72,8 +85,14 @@ TEST_F(CurrentSetting, OutputIsInTheCurrentLocaleAndLocalZone) {
     const Instant evening = utc(2024, 1, 15, 21, 5, 9) - s.winterOffset;
     EXPECT_EQ(formatDateTime(evening), "01-15-2024 09:05:09 " + s.pm);
     EXPECT_EQ(formatDate(evening), "01-15-2024");
+    EXPECT_EQ(formatDateTime(utc(2024, 7, 15, 12) - s.summerOffset), "07-15-2024 12:00:00 " + s.pm);
+    EXPECT_EQ(format(evening, "Z", kCurrentLocale, kLocalZone), s.winterZ);
+
     const Instant lateInUtc = utc(2024, 12, 31, 23, 30);
-    EXPECT_EQ(formatDate(lateInUtc), s.winterOffset.count() > 0 ? "01-01-2025" : "12-31-2024");
+    const bool nextDay = s.winterOffset.count() > 0;
+    EXPECT_EQ(formatDate(lateInUtc), nextDay ? "01-01-2025" : "12-31-2024");
+    using namespace std::chrono;
+    EXPECT_EQ(localDate(lateInUtc), nextDay ? 2025y / January / 1 : 2024y / December / 31);
 }
 
 TEST_F(CurrentSetting, ReadThenWrittenBackGivesTheNormalForm) {
@@ -89,11 +108,11 @@ TEST_F(CurrentSetting, Rfc3339IgnoresLocaleAndZone) {
     const auto& s = setting();
     const auto midnight = parseInputDate("12/31/2024");
     ASSERT_TRUE(midnight.has_value());
-    EXPECT_EQ(formatRfc3339(midnight->instant),
-              s.winterOffset.count() > 0 ? "2024-12-30T23:00:00Z" : "2024-12-31T00:00:00Z");
+    EXPECT_EQ(midnight->instant, utc(2024, 12, 31) - s.winterOffset);
+    EXPECT_EQ(formatRfc3339(utc(2024, 12, 31, 8)), "2024-12-31T08:00:00Z");
     EXPECT_EQ(parseRfc3339("2024-12-31T08:00:00Z"), utc(2024, 12, 31, 8));
 }
 
-TEST_F(CurrentSetting, LocalZoneNameIsTheIanaId) {
-    EXPECT_EQ(localTimeZoneName(), setting().zone);
+TEST_F(CurrentSetting, LocalZoneNameIsTheIanaIdOrNone) {
+    EXPECT_EQ(localTimeZoneName(), setting().ianaName);
 }

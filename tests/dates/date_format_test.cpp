@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/dates/date_test_support.h"
 
@@ -77,4 +80,44 @@ TEST(DateFormat, AnAllDayDateShowsTheSameDateInEveryZone) {
               "12-31-2024");
     EXPECT_EQ(formatDate(std::chrono::year_month_day(std::chrono::year(2025) / 1 / 1)),
               "01-01-2025");
+}
+
+// Formatters are shared by the whole process: threads that write and read at
+// once, and threads that live for one call, each get answers of their own.
+TEST(DateFormat, WritesAndReadsConsistentlyFromManyThreadsAtOnce) {
+    std::vector<Instant> instants;
+    std::vector<std::string> expected;
+    for (int day = 1; day <= 28; ++day) {
+        instants.push_back(utc(2024, 2, static_cast<unsigned>(day), day % 24, day, day % 60));
+        expected.push_back(format(instants.back(), kDateTimeOutputPattern, "en_US", "UTC"));
+    }
+    auto mismatchesOf = [&](size_t offset, int rounds) {
+        int mismatches = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t i = 0; i < instants.size(); ++i) {
+                const size_t k = (i + offset) % instants.size();
+                const std::string text =
+                    format(instants[k], kDateTimeOutputPattern, "en_US", "UTC");
+                if (text != expected[k] ||
+                    parse(text, kDateTimeOutputPattern, "en_US", "UTC", false) != instants[k])
+                    ++mismatches;
+            }
+        }
+        return mismatches;
+    };
+
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            mismatches[t] += mismatchesOf(t, 20);
+            for (int call = 0; call < 20; ++call) {
+                int shortLived = 0;
+                std::thread([&] { shortLived = mismatchesOf(t + call, 1); }).join();
+                mismatches[t] += shortLived;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
 }

@@ -70,15 +70,34 @@ TEST(InputDate, SeparatorsMustBeThePatternsOwn) {
 TEST(InputDate, TheWholeTextMustBeRead) {
     const char* refused[] = {
         "",
-        " 12-31-2024",
-        "12-31-2024 ",
         "12-31-2024x",
         "12-31-2024 09:30 PM later",
-        "12-31-2024 09:30:15 PM ",
+        "x 12-31-2024",
         "12-31-2024 09:30 XM",      // no marker of the locale
         "12-31-2024 09:30:15.250",  // fractions belong to no pattern
         "-12-31-2024",
     };
+    for (const char* text : refused) EXPECT_EQ(readUs(text), std::nullopt) << '"' << text << '"';
+}
+
+TEST(InputDate, WhiteSpaceAroundTheTextIsNoPartOfIt) {
+    const Expected cases[] = {
+        {" 12/31/2024", "MM/dd/yyyy", utc(2024, 12, 31)},
+        {"12-31-2024 ", "MM-dd-yyyy", utc(2024, 12, 31)},
+        {"\t31/12/2024\t", "dd/MM/yyyy", utc(2024, 12, 31)},
+        {"  12-31-2024 09:30:15 PM  ", "MM-dd-yyyy hh:mm:ss a", utc(2024, 12, 31, 21, 30, 15)},
+        // A line end after the text, as a field's value may carry.
+        {"12/31/2024 21:30\r\n", "MM/dd/yyyy HH:mm", utc(2024, 12, 31, 21, 30)},
+        // No-break spaces (U+00A0, U+202F), as a text pasted from a page has.
+        {"\xC2\xA0"
+         "12/31/2024"
+         "\xE2\x80\xAF",
+         "MM/dd/yyyy", utc(2024, 12, 31)},
+    };
+    for (const auto& c : cases) expectRead(c, readUs(c.text));
+
+    // Trimming leaves nothing to read, or what is left still has to fit.
+    const char* refused[] = {" ", "\t\r\n", " 12/31/2024 x", " 2024-12-31 ", " 12-31-2024 24:00 "};
     for (const char* text : refused) EXPECT_EQ(readUs(text), std::nullopt) << '"' << text << '"';
 }
 

@@ -81,12 +81,11 @@ TEST_F(TaskFieldTest, WritableFieldsAreSetAsTheServiceTakesThem) {
         {"selfLink", "https://y", "selfLink", "https://y"},
         {"completed", "07-09-2025 10:15 AM", "completed", "2025-07-09T10:15:00Z"},
         {"completed", "", "completed", std::nullopt},
-        {"completed", "not a date", "completed", std::nullopt},
         {"updated", "07/09/2025 13:00:05", "updated", "2025-07-09T13:00:05Z"},
         {"due", "03-05-2024 10:00 AM", "due", "2024-03-05T00:00:00.000Z"},
         {"due", "12/31/2024", "due", "2024-12-31T00:00:00.000Z"},
+        {"due", " 12/31/2024\t", "due", "2024-12-31T00:00:00.000Z"},
         {"due", "", "due", std::nullopt},
-        {"due", "soon", "due", std::nullopt},
         {"deleted", "yes", "deleted", true},
         {"deleted", "true", "deleted", true},
         {"deleted", "1", "deleted", true},
@@ -121,6 +120,20 @@ TEST_F(TaskFieldTest, ReadOnlyAndUnknownFieldsAreRefused) {
     EXPECT_FALSE(tasks_->setFieldData(task, "Hidden", std::string("yes"), std::nullopt));
     expectError(error(), "Invalid field name specified.", -16014, "Hidden");
     EXPECT_EQ(task.json(), servedTask().json());
+}
+
+// A date the script meant must not vanish: a text that is no date leaves the
+// field as it was and says so; only "" clears it.
+TEST_F(TaskFieldTest, ADateFieldRefusesATextThatIsNoDate) {
+    for (const char* name : {"completed", "Due", "UPDATED"}) {
+        for (const char* value : {"not a date", "2024-02-29", "02-30-2024", " "}) {
+            SCOPED_TRACE(std::string(name) + " = \"" + value + "\"");
+            Task task = servedTask();
+            EXPECT_FALSE(tasks_->setFieldData(task, name, std::string(value), std::nullopt));
+            expectError(error(), "Invalid date time format specified.", -4, name);
+            EXPECT_EQ(task.json(), servedTask().json());
+        }
+    }
 }
 
 // Registered in UTC, in a zone east and in a zone west of it.

@@ -3,8 +3,9 @@
 // completion dates, the one-call creates, the last-modified stamp, a mail
 // date condition, the calendar post-filter and the task due filter. A text
 // that fits only a day-first pattern is read day first; a number outside its
-// field's range makes a text unreadable rather than another date. Run in UTC
-// and in a zone west of it.
+// field's range makes a text unreadable rather than another date; blanks
+// around a date are no part of it; a task's date keeps its value against a
+// text that is no date. Run in UTC and in a zone west of it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -135,9 +136,10 @@ TEST_F(TypedDateTest, ATasksDueAndCompletionDates) {
     // The completion is an instant: the local time typed.
     EXPECT_EQ(sent["completed"], dec31Local(23, 59, 30));
 
-    // A due date out of range is no date: the field is left without one.
+    // A due date out of range is no date: refused, the field left without one.
     ASSERT_EQ(call("ZORV_NewRecord", {"task"}), "0");
-    set("due", "2023-02-29");
+    EXPECT_EQ(set("due", "2023-02-29"), "!!ERROR!!");
+    EXPECT_EQ(errorText(), std::string(kInvalidDate) + "\r\nExtended: due");
     EXPECT_EQ(call("ZORV_GetFieldValue", {"due"}), "");
 }
 
@@ -229,6 +231,79 @@ TEST_F(TypedDateTest, TheTaskDueFilter) {
     EXPECT_EQ(sent.queryValue("dueMin"), "2024-12-31T00:00:00.000Z");
     EXPECT_EQ(sent.queryValue("dueMax"), "2025-01-01T00:00:00.000Z");
 }
+
+// --- in both editions ---
+
+class TypedDateEditionTest : public TypedDateTest,
+                             public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+};
+
+// Blanks, tabs and line ends around a typed date are no part of it.
+TEST_P(TypedDateEditionTest, BlanksAroundADateAreNoPartOfIt) {
+    ASSERT_EQ(callWith("ZORV_OpenFolder", {google_.calendar().primaryId(), "calendar"}), "0")
+        << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord", {"calendar"}), "0") << errorText();
+    ASSERT_EQ(set("summary", "Party"), "0");
+    ASSERT_EQ(set("start", " 12/31/2024 09:30 PM "), "0") << errorText();
+    ASSERT_EQ(set("end", "\t31-12-2024 22:45\r"), "0") << errorText();
+    ASSERT_NE(call("ZORV_SaveRecord", {"dontsend"}), "!!ERROR!!") << errorText();
+    const Json event = lastBody("calendar.events.insert");
+    EXPECT_EQ(event["start"], Json({{"dateTime", dec31Local(21, 30)}}));
+    EXPECT_EQ(event["end"], Json({{"dateTime", dec31Local(22, 45)}}));
+
+    ASSERT_EQ(call("ZORV_OpenFolder", {"contactGroups/myContacts", "contact"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord", {"contact"}), "0") << errorText();
+    ASSERT_EQ(set("givenname", "Ann"), "0");
+    ASSERT_EQ(set("birthday", "  31/12/1980"), "0") << errorText();
+    const std::string person = call("ZORV_SaveRecord");
+    ASSERT_THAT(person, ::testing::StartsWith("people/")) << errorText();
+    EXPECT_EQ((*google_.people().person(person))["birthdays"][0]["date"],
+              Json({{"year", 1980}, {"month", 12}, {"day", 31}}));
+
+    ASSERT_EQ(call("ZORV_OpenFolder", {"@default", "task"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord", {"task"}), "0");
+    ASSERT_EQ(set("title", "Fireworks"), "0");
+    ASSERT_EQ(set("due", "12/31/2024 "), "0") << errorText();
+    const std::string task = call("ZORV_SaveRecord");
+    ASSERT_NE(task, "!!ERROR!!") << errorText();
+    EXPECT_EQ(google_.tasks().task("@default", task)->due, "2024-12-31");
+}
+
+// A task's date set to a text that is no date keeps the date it had and says
+// why, as an event's and a contact's dates do; "" clears it.
+TEST_P(TypedDateEditionTest, ATasksDateIsNotLostToATextThatIsNoDate) {
+    fake::TasksStore::NewTask seeded;
+    seeded.title = "Fireworks";
+    seeded.due = "2024-12-31";
+    seeded.completed = true;
+    const std::string id = google_.tasks().addTask("@default", seeded);
+    ASSERT_EQ(call("ZORV_OpenFolder", {"@default", "task"}), "0") << errorText();
+    ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "task"}), "0") << errorText();
+
+    for (const char* name : {"due", "Completed", "updated"}) {
+        SCOPED_TRACE(name);
+        const std::string before = call("ZORV_GetFieldValue", {name});
+        ASSERT_NE(before, "");
+        for (const char* typed : {"tomorrow", "2024-12-31", "12/32/2024"}) {
+            SCOPED_TRACE(typed);
+            EXPECT_EQ(set(name, typed), "!!ERROR!!");
+            EXPECT_EQ(errorText(), std::string(kInvalidDate) + "\r\nExtended: " + name);
+            EXPECT_EQ(call("ZORV_GetFieldValue", {name}), before);
+        }
+    }
+    ASSERT_NE(call("ZORV_SaveRecord"), "!!ERROR!!") << errorText();
+    const Json saved = lastBody("tasks.tasks.update");
+    EXPECT_EQ(saved["due"], "2024-12-31T00:00:00.000Z");
+    EXPECT_TRUE(saved.contains("completed")) << saved.dump();
+
+    ASSERT_EQ(set("due", ""), "0") << errorText();
+    EXPECT_EQ(call("ZORV_GetFieldValue", {"due"}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, TypedDateEditionTest, ::testing::Values(&kDesktop, &kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace brisvane::testing

@@ -2,9 +2,10 @@
 // error body, the token endpoint's answer and a Retry-After value, from any
 // status and any bytes. The input is three lines: the HTTP status, the
 // Retry-After value, then the body. Nothing may crash; the error has a
-// description that is more than blanks, keeps the body as its details and never takes a word from a
-// request header; a token answer taken as tokens has an access token; a wait asked for is never
-// negative.
+// description that is more than blanks (also when the body is answered as a
+// success), keeps the body as its details and never takes a word from a
+// request header; a token answer taken as tokens has an access token; a wait
+// asked for is never negative.
 #include <charconv>
 #include <chrono>
 #include <string>

@@ -19,24 +19,9 @@ std::optional<std::string_view> reasonPhrase(int64_t status) {
         int64_t status;
         std::string_view text;
     };
-    // The IANA registry's phrases (RFC 9110 and its companions).
+    // The IANA registry's phrases of the error statuses (RFC 9110 and its
+    // companions); a success or a redirect is no error to describe.
     static constexpr Phrase kPhrases[] = {
-        {100, "Continue"},
-        {101, "Switching Protocols"},
-        {200, "OK"},
-        {201, "Created"},
-        {202, "Accepted"},
-        {203, "Non-Authoritative Information"},
-        {204, "No Content"},
-        {205, "Reset Content"},
-        {206, "Partial Content"},
-        {300, "Multiple Choices"},
-        {301, "Moved Permanently"},
-        {302, "Found"},
-        {303, "See Other"},
-        {304, "Not Modified"},
-        {307, "Temporary Redirect"},
-        {308, "Permanent Redirect"},
         {400, "Bad Request"},
         {401, "Unauthorized"},
         {402, "Payment Required"},

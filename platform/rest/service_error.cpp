@@ -16,10 +16,9 @@ bool saysSomething(const Json& text) {
 
 // Where the body gives no text, the reason phrase of the error's code (the
 // HTTP status unless the body names another) tells more than an empty line.
-// A code that is no error status ("OK" would read as a success) or has no
-// phrase keeps the description already there.
+// A code that is no error status, or has no phrase, keeps the description
+// already there.
 void describeByCode(PlatformError& out) {
-    if (out.code < 400) return;
     if (const auto phrase = http::reasonPhrase(out.code)) out.description = std::string(*phrase);
 }
 

@@ -284,8 +284,9 @@ std::optional<Record> AdapterSlot<BVTask>::newRecord(BVTask& tasks, PluginLogger
 
 std::optional<std::string> AdapterSlot<BVTask>::save(BVTask& tasks, Record& record,
                                                      const SaveContext& save) {
-    // With no task list current (a calendar, group or label may be) the task
-    // goes to the default list, as with no folder at all.
+    // With no task list current (a calendar, group or label may be) a new
+    // task goes to the default list, as with no folder at all; an existing
+    // one is saved in the list it was read from.
     return tasks.saveRecord(objectAs<Task>(record), folderOfKind<TaskList>(save.folder),
                             save.optParams, save.isNew);
 }

@@ -111,6 +111,8 @@ public:
     std::optional<std::string> getAllRecords(const std::string& recordType);
     std::optional<std::string> getFirstRecord();
     std::optional<std::string> getNextRecord();
+    // Opens the record by ID as the current one. An open of a known type
+    // that fails leaves no current record (nor a new one).
     bool openRecord(const std::string& recordId, const std::optional<std::string>& recordType);
     // Starts a record of the module's type, or of the current folder's type
     // when no module is named. Writes its trace to `traceLog` when given.

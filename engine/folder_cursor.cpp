@@ -2,6 +2,7 @@
 // one by its ID, and the operations on the current folder as a whole.
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
+#include "platform/rest/service_error.h"
 #include "platform/syslog/syslog.h"
 
 namespace brisvane {
@@ -113,8 +114,9 @@ bool BVFuncs::openFolder(const std::string& folderId,
         const auto kind = folderKind(*lowercased(folderType));
         auto opened = kind ? openFolderOfKind(*kind, folderId) : std::nullopt;
         if (!opened) {
-            // An ID whose request went unanswered is not known to be invalid.
-            if (!requestTimedOut())
+            // An ID whose request went unanswered, or whose answer could not
+            // be read, is not known to be invalid.
+            if (!requestTimedOut() && lastError_->Code() == 0)
                 setError(kInvalidFolderIdMessage, kInvalidId, label::kOpenFolder);
             return false;
         }
@@ -127,13 +129,16 @@ bool BVFuncs::openFolder(const std::string& folderId,
 }
 
 // An adapter that raises has opened nothing: the caller reports the ID as
-// invalid, like one the service does not know.
+// invalid, like one the service does not know. An answer that could not be
+// read is that failure, as everywhere else: the adapter's record is kept.
 std::optional<Folder> BVFuncs::openFolderOfKind(ServiceKind kind, const std::string& folderId) {
     try {
         return withAdapter(kind, [&](auto access) -> std::optional<Folder> {
             auto opened = access.adapter.openFolder(folderId);
-            if (!opened) return std::nullopt;
-            return Folder(std::move(*opened));
+            if (opened) return Folder(std::move(*opened));
+            const BVError& failure = *access.adapter.lastError();
+            if (failure.Code() == rest::kCannotParseResponse) copyError(failure);
+            return std::nullopt;
         });
     } catch (...) {
     }

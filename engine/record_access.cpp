@@ -39,6 +39,13 @@ bool BVFuncs::openRecord(const std::string& recordId,
             return false;
         }
         const auto kind = recordKind(*lowercased(recordType));
+        if (kind) {
+            // Whatever the open comes to, the record opened before is no
+            // longer the script's: after a failed open, field writes and a
+            // save must find no record rather than write into that one.
+            m_objCurrentRecord_.reset();
+            m_bNewRecord_ = false;
+        }
         auto opened = kind ? openRecordOfKind(*kind, recordId) : std::nullopt;
         if (!opened) {
             // An ID whose request went unanswered is not known to be invalid.

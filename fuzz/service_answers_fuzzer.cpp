@@ -1,10 +1,11 @@
 // The answers every request may meet before a view reads them: a service's
 // error body, the token endpoint's answer and a Retry-After value, from any
 // status and any bytes. The input is three lines: the HTTP status, the
-// Retry-After value, then the body. Nothing may crash; the error keeps the
-// body as its details and never takes a word from a request header; a token
-// answer taken as tokens has an access token; a wait asked for is never
-// negative.
+// Retry-After value, then the body. Nothing may crash; the error has a
+// description that is more than blanks (also when the body is answered as a
+// success), keeps the body as its details and never takes a word from a
+// request header; a token answer taken as tokens has an access token; a wait
+// asked for is never negative.
 #include <charconv>
 #include <chrono>
 #include <string>
@@ -37,6 +38,10 @@ http::Response responseOf(long status, std::string_view retryAfter, std::string_
     return response;
 }
 
+bool hasDescription(const PlatformError& error) {
+    return error.description.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 bool mentionsHeaderSecret(const PlatformError& error) {
     return error.description.find(kHeaderSecret) != std::string::npos ||
            (error.details && error.details->find(kHeaderSecret) != std::string::npos);
@@ -44,11 +49,21 @@ bool mentionsHeaderSecret(const PlatformError& error) {
 
 void readServiceError(const http::Response& response) {
     const PlatformError error = rest::errorFromResponse(response);
-    fuzz::require(!error.description.empty(), "a service error has a description");
+    fuzz::require(hasDescription(error), "a service error has a description");
     fuzz::require(response.body.empty() ? !error.details : error.details == response.body,
                   "a service error's details are the body as received");
     if (response.body.find(kHeaderSecret) == std::string::npos)
         fuzz::require(!mentionsHeaderSecret(error), "a service error never quotes a header");
+}
+
+// The same body answered as a success (the desktop reads a completed answer
+// holding an error object as that error).
+void readErrorAnswer(const http::Response& response) {
+    const rest::Json answer = rest::parseJson(response.body);
+    if (!rest::isErrorAnswer(answer)) return;
+    const PlatformError error = rest::errorFromAnswer(answer);
+    fuzz::require(hasDescription(error), "a service error has a description");
+    fuzz::require(error.code != 0, "a service error never reads as success");
 }
 
 void readTokenAnswer(const http::Response& response) {
@@ -75,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto fields = fuzz::fields(fuzz::asText(data, size), 3);
     const http::Response response = responseOf(statusOf(fields[0]), fields[1], fields[2]);
     readServiceError(response);
+    readErrorAnswer(response);
     readTokenAnswer(response);
     readRetryAfter(fields[1]);
     return 0;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ using Headers = std::vector<Header>;
 
 // The value of the first field named `name` (compared without regard to case).
 std::optional<std::string> findHeader(const Headers& headers, std::string_view name);
+
+// The standard reason phrase of an HTTP error status ("Bad Request" for
+// 400); none for a status below 400 or one without a registered phrase.
+std::optional<std::string_view> reasonPhrase(int64_t status);
 
 struct Request {
     std::string method = "GET";

@@ -102,16 +102,25 @@ std::optional<std::chrono::seconds> expiresIn(const Json& answer) {
     return std::nullopt;
 }
 
+// A text member that tells something; an empty or blank one tells nothing.
+std::optional<std::string> textMember(const Json& object, const char* name) {
+    auto text = stringMember(object, name);
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    return text;
+}
+
 // The OAuth error of a refusal ({"error": "invalid_grant", "error_description":
-// "..."}), or the message of an API-style error object.
+// "..."}), or the message of an API-style error object; none when the body
+// gives no text, so the status describes the refusal instead.
 std::optional<std::string> describeRefusal(const Json& answer) {
     if (!answer.is_object()) return std::nullopt;
-    if (auto error = stringMember(answer, "error")) {
-        const auto description = stringMember(answer, "error_description");
-        return description && !description->empty() ? *error + ": " + *description : *error;
+    const auto description = textMember(answer, "error_description");
+    if (auto error = textMember(answer, "error")) {
+        return description ? *error + ": " + *description : *error;
     }
+    if (stringMember(answer, "error")) return description;
     const auto error = answer.find("error");
-    if (error != answer.end() && error->is_object()) return stringMember(*error, "message");
+    if (error != answer.end() && error->is_object()) return textMember(*error, "message");
     return std::nullopt;
 }
 

@@ -8,21 +8,39 @@ std::string statusDescription(long status) {
     return "The service answered with HTTP status " + std::to_string(status) + ".";
 }
 
+// Whether Google's text tells anything: an empty or blank one does not.
+bool saysSomething(const Json& text) {
+    return text.is_string() &&
+           text.get_ref<const std::string&>().find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
+// Where the body gives no text, the reason phrase of the error's code (the
+// HTTP status unless the body names another) tells more than an empty line.
+// A code that is no error status, or has no phrase, keeps the description
+// already there.
+void describeByCode(PlatformError& out) {
+    if (const auto phrase = http::reasonPhrase(out.code)) out.description = std::string(*phrase);
+}
+
 void readGoogleError(const Json& error, PlatformError& out) {
-    if (auto message = error.find("message"); message != error.end() && message->is_string()) {
-        out.description = message->get<std::string>();
-    }
     if (auto code = error.find("code"); code != error.end() && code->is_number_integer()) {
         out.code = code->get<int64_t>();
+    }
+    if (auto message = error.find("message"); message != error.end() && saysSomething(*message)) {
+        out.description = message->get<std::string>();
+    } else {
+        describeByCode(out);
     }
 }
 
 void readOAuthError(const Json& body, PlatformError& out) {
     auto description = body.find("error_description");
-    if (description != body.end() && description->is_string()) {
+    if (description != body.end() && saysSomething(*description)) {
         out.description = description->get<std::string>();
+    } else if (const Json& error = body.at("error"); saysSomething(error)) {
+        out.description = error.get<std::string>();
     } else {
-        out.description = body.at("error").get<std::string>();
+        describeByCode(out);
     }
 }
 

@@ -80,6 +80,11 @@ public:
     std::optional<bool> hidden() const { return boolValue("hidden"); }
     std::vector<TaskLink> links() const { return objectValues<TaskLink>("links"); }
 
+    // The task list the task was read from or saved to; not part of the
+    // resource and never sent. None for a task made here and not yet saved.
+    const std::optional<std::string>& taskListId() const { return taskListId_; }
+    void setTaskListId(std::optional<std::string> id) { taskListId_ = std::move(id); }
+
 private:
     void setText(const char* key, std::optional<std::string> value) {
         if (value) {
@@ -88,6 +93,8 @@ private:
             removeValue(key);
         }
     }
+
+    std::optional<std::string> taskListId_;
 };
 
 // The answer of tasks.list.

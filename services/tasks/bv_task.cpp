@@ -57,6 +57,13 @@ std::string listIdOr(const std::optional<TaskList>& list, std::string fallback) 
     return fallback;
 }
 
+// The tasks, each knowing the list it was read from.
+std::vector<rest::tasks::Task> keptIn(std::vector<rest::tasks::Task> tasks,
+                                      const std::string& listId) {
+    for (rest::tasks::Task& task : tasks) task.setTaskListId(listId);
+    return tasks;
+}
+
 }  // namespace
 
 bool BVTask::hasService() {
@@ -140,11 +147,11 @@ std::optional<std::vector<BVTask::Task>> BVTask::getRecordList(
     const std::optional<TaskList>& taskList, const std::optional<std::string>& filterToken) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    const auto query =
-        tasks::taskListQuery(listIdOr(taskList, rest::tasks::kDefaultTaskList), filterToken);
-    const auto outcome = runQuery(query);
+    const std::string listId = listIdOr(taskList, rest::tasks::kDefaultTaskList);
+    const auto outcome = runQuery(tasks::taskListQuery(listId, filterToken));
     if (outcome.isFailed()) return std::nullopt;
-    currentTasks_ = outcome.result() ? outcome.result()->items() : std::vector<Task>{};
+    currentTasks_ =
+        outcome.result() ? keptIn(outcome.result()->items(), listId) : std::vector<Task>{};
     return currentTasks_;
 }
 
@@ -155,13 +162,15 @@ std::optional<BVTask::Task> BVTask::openRecord(const std::string& taskId) {
         lastError()->setErrorWithText(kNoListOpened, kTaskErrorCode, "");
         return std::nullopt;
     }
-    const auto outcome = runQuery(rest::tasks::tasksGet(currentListId(), taskId));
+    const std::string listId = currentListId();
+    const auto outcome = runQuery(rest::tasks::tasksGet(listId, taskId));
     if (outcome.isFailed()) {
         // The service's own error says less than this one.
         lastError()->setErrorWithText(kNoSuchTask, kTaskErrorCode, "");
         return std::nullopt;
     }
     currentTask_ = outcome.result();
+    if (currentTask_) currentTask_->setTaskListId(listId);
     return currentTask_;
 }
 
@@ -196,7 +205,12 @@ std::optional<std::string> BVTask::saveRecord(const Task& task,
     // "completed" even when the save fails. A task without one keeps its status.
     Task record = task;
     if (record.completed()) record.setStatus("completed");
-    const std::string listId = listIdOr(parentGroup, rest::tasks::kDefaultTaskList);
+    // An existing task is updated in the list it was read from, wherever the
+    // engine's folder has gone since; a new one goes to the parent list.
+    const std::optional<std::string>& readFrom = task.taskListId();
+    const std::string listId = (!isNew && readFrom && !readFrom->empty())
+                                   ? *readFrom
+                                   : listIdOr(parentGroup, rest::tasks::kDefaultTaskList);
     if (isNew && requestForm() == editions::RequestForm::sessionBearer) {
         // The server's log names where a new task goes: the list, never a token.
         const auto insert = rest::tasks::tasksInsert(listId, record);
@@ -216,6 +230,7 @@ std::optional<std::string> BVTask::saveRecord(const Task& task,
     }
     if (outcome.isFailed()) return answers::error();
     currentTask_ = outcome.result();
+    currentTask_->setTaskListId(listId);
     return currentTask_->identifier().value_or("");
 }
 

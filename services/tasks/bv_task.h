@@ -75,7 +75,8 @@ public:
     // with a clear record after a time-out. The flag is not read.
     bool deleteRecord(const std::string& taskId, bool permanently);
     // Inserts a new task into the parent list (or "@default"), or updates an
-    // existing one there; a task with a completion time is saved as
+    // existing one in the list it was read from (the parent list for a task
+    // that knows none); a task with a completion time is saved as
     // "completed". The saved task becomes m_currentTask and its identifier is
     // the answer; "!!ERROR!!" on failure and after a time-out (-400).
     // optParams is not read.

@@ -1,6 +1,7 @@
 // Answers no Google service should give, through the host in both editions:
 // JSON nested far past the reader's bound (on a thread with a small stack), a
-// completed answer that is an error object, a create answered without the
+// completed answer that is an error object, an error without a text, a folder
+// answer that cannot be read, a create answered without the
 // resource's identifier, a list whose pages never end, and an ID too long to
 // go into a URL. None crashes or stalls, and none reads as a success.
 #include <gmock/gmock.h>
@@ -105,6 +106,70 @@ TEST_P(HostileAnswerFunctionTest, ACompletedAnswerHoldingAnErrorIsThatError) {
     EXPECT_EQ(call("ZORV_SaveRecord"), kError);
     EXPECT_EQ(errorText(), expected);
     EXPECT_EQ(google_.tasks().tasks(taskList_).size(), 1u);
+}
+
+// An error Google sends without a text reads as its status's reason phrase,
+// never as an empty message. On the server a completed answer holding an
+// error reads as that edition reads every such answer.
+TEST_P(HostileAnswerFunctionTest, AnErrorWithoutATextReadsAsItsReasonPhrase) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string desktop;
+        std::string server;
+    };
+    const std::string completedError = "Message: The service answered with an error.\r\nCode: -400";
+    const std::vector<Case> cases = {
+        {400, R"({"error":{"code":400,"message":""}})", "Message: Bad Request\r\nCode: 400",
+         "Message: Bad Request\r\nCode: 400"},
+        {404, R"({"error":{"code":404,"status":"NOT_FOUND"}})", "Message: Not Found\r\nCode: 404",
+         "Message: Not Found\r\nCode: 404"},
+        {200, R"({"error":{"code":400}})", "Message: Bad Request\r\nCode: 400", completedError},
+        {200, R"({"error":{"code":403,"message":" "}})", "Message: Forbidden\r\nCode: 403",
+         completedError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        google_.injectFault("gmail.users.labels.list", fake::Fault::body(c.body, c.status));
+        EXPECT_EQ(call("ZORV_GetFirstFolder", {"mail"}), kError);
+        EXPECT_EQ(errorText(), (server() ? c.server : c.desktop) + "\r\nExtended: " + c.body);
+    }
+}
+
+// A folder answer that cannot be read is that failure, as any other
+// unreadable answer is, for every service: never an invalid folder ID.
+TEST_P(HostileAnswerFunctionTest, AnUnreadableFolderAnswerIsUnreadableNotAnInvalidId) {
+    const std::string group = google_.people().addGroup("Friends");
+    const std::string primary = google_.calendar().primaryId();
+    struct Case {
+        std::string type;
+        std::string id;
+        const char* method;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"mail", "INBOX", "gmail.users.labels.get",
+         R"({"id":"INBOX","name":"INBOX","type":"system","messagesTotal":1e400})"},
+        {"mail", "INBOX", "gmail.users.labels.get",
+         R"({"id":"INBOX","name":"INBOX","type":"system","messagesTotal":1.5})"},
+        {"calendar", primary, "calendar.calendars.get", R"({"id":)"},
+        {"contact", group, "people.contactGroups.get",
+         R"({"resourceName":")" + group + R"(","name":"Friends","memberCount":1e400})"},
+        {"task", taskList_, "tasks.tasklists.get", R"({"id":[)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.body);
+        google_.injectFault(c.method, fake::Fault::body(c.body));
+        EXPECT_EQ(callWith("ZORV_OpenFolder", {c.id, c.type}), kError);
+        EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+        EXPECT_THAT(errorText(), ::testing::StartsWith(
+                                     "Message: The service's answer could not be read as JSON."));
+        // The same ID read well opens, and an ID Google does not know is still invalid.
+        EXPECT_EQ(callWith("ZORV_OpenFolder", {c.id, c.type}), "0") << errorText();
+    }
+    EXPECT_EQ(callWith("ZORV_OpenFolder", {"Label_none", "mail"}), kError);
+    EXPECT_EQ(errorText(),
+              "Message: Invalid folder ID specified.\r\nCode: -16003\r\nExtended: OpenFolder");
 }
 
 // A create answered with an object that is not the resource made: the item

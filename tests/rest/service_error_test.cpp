@@ -26,7 +26,17 @@ TEST(ServiceErrorTest, TakesMessageAndCodeFromTheBodyAndTheStatusWhereItSaysNoth
         {"OAuth's error without a description", 401, R"({"error":"invalid_client"})",
          "invalid_client", 401},
         {"an error without a message", 500, R"({"error":{"status":"INTERNAL"}})",
-         "The service answered with HTTP status 500.", 500},
+         "Internal Server Error", 500},
+        {"an empty message", 400, R"({"error":{"code":400,"message":""}})", "Bad Request", 400},
+        {"a blank message", 404, R"({"error":{"code":404,"message":" \r\n"}})", "Not Found", 404},
+        {"a message that is no text", 403, R"({"error":{"code":403,"message":7}})", "Forbidden",
+         403},
+        {"no message, a code other than the status", 400, R"({"error":{"code":412}})",
+         "Precondition Failed", 412},
+        {"no message, a status without a phrase", 599, R"({"error":{}})",
+         "The service answered with HTTP status 599.", 599},
+        {"an empty OAuth error", 401, R"({"error":"","error_description":" "})", "Unauthorized",
+         401},
         {"not JSON", 502, "<html>Bad Gateway</html>", "The service answered with HTTP status 502.",
          502},
     };
@@ -36,6 +46,30 @@ TEST(ServiceErrorTest, TakesMessageAndCodeFromTheBodyAndTheStatusWhereItSaysNoth
         EXPECT_EQ(error.description, c.description);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.details, c.body);
+    }
+}
+
+// A completed (2xx) answer holding an error object: its own code names the
+// phrase, never the 200 it came with.
+TEST(ServiceErrorTest, ACompletedErrorAnswerWithoutTextIsDescribedByItsCode) {
+    struct Case {
+        std::string body;
+        std::string description;
+        int64_t code;
+    };
+    const std::vector<Case> cases = {
+        {R"({"error":{"code":404,"message":"Gone missing"}})", "Gone missing", 404},
+        {R"({"error":{"code":404}})", "Not Found", 404},
+        {R"({"error":{"code":400,"message":""}})", "Bad Request", 400},
+        {R"({"error":{"message":""}})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
+        {R"({"error":{"code":200,"message":""}})", rest::kErrorAnswerDescription, 200},
+        {R"({"error":""})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const PlatformError error = rest::errorFromAnswer(rest::parseJson(c.body));
+        EXPECT_EQ(error.description, c.description);
+        EXPECT_EQ(error.code, c.code);
     }
 }
 

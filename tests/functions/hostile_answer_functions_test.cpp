@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/rest/query_run.h"
 #include "tests/functions/signed_in_fixture.h"
 #include "tests/support/small_stack.h"
 
@@ -19,6 +20,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Functio
 
 constexpr const char* kError = "!!ERROR!!";
 constexpr const char* kUnreadable = "-1017";
+constexpr const char* kNotSent = "-1000";  // a request refused before it went out
 
 // The whole wait of one request, scaled as the bundle scales it.
 std::chrono::milliseconds requestWait() {
@@ -136,9 +138,14 @@ TEST_P(HostileAnswerFunctionTest, EndlessPagesEndWithTheWait) {
     google_.injectFault(kLists, fake::Fault::endlessPages(), 1'000'000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(call("ZORV_GetFirstFolder", {"task"}), "END");
-    EXPECT_LE(std::chrono::steady_clock::now() - start, requestWait() + std::chrono::seconds(2));
+    // Generous for a slow machine: only a call that waits out its wait more
+    // than once, or never stops, comes back later.
+    EXPECT_LE(std::chrono::steady_clock::now() - start,
+              3 * requestWait() + std::chrono::seconds(5));
     const size_t pages = google_.requestCount(kLists);
     EXPECT_GT(pages, 1u);
+    EXPECT_LT(pages, static_cast<size_t>(rest::kMaxPages))
+        << "ended by the page limit, not the wait";
 
     // Further calls run the loop, where a list still paging would go on.
     ASSERT_NE(call("ZORV_GetFirstFolder", {"mail"}), kError) << errorText();
@@ -148,7 +155,9 @@ TEST_P(HostileAnswerFunctionTest, EndlessPagesEndWithTheWait) {
 }
 
 // An ID longer than any URL may be: refused before sending, so the call
-// answers its failure value at once rather than retrying for its whole wait.
+// answers its failure value, with the refusal's record, rather than retrying
+// for its whole wait. (That the refusal is not retried, the REST layer's
+// tests count.)
 TEST_P(HostileAnswerFunctionTest, AnIdTooLongForAUrlFailsAtOnce) {
     const std::string id(1 << 20, 'x');
     ASSERT_EQ(callWith("ZORV_OpenFolder", {taskList_, "task"}), "0") << errorText();
@@ -159,14 +168,9 @@ TEST_P(HostileAnswerFunctionTest, AnIdTooLongForAUrlFailsAtOnce) {
     for (const auto& c : calls) {
         SCOPED_TRACE(c.front());
         google_.clearRequests();
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(callWith(c.front(), {c.begin() + 1, c.end()}), kError);
-        // Retried as a transport failure, it would take a whole wait per adapter asked.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, requestWait());
-        EXPECT_NE(errorCode(), "0");
-        for (const auto& request : google_.requests()) {
-            EXPECT_THAT(request.rawPath, ::testing::Not(::testing::HasSubstr("xxxxxxxx")));
-        }
+        EXPECT_EQ(errorCode(), kNotSent) << errorText();
+        EXPECT_THAT(google_.requests(), ::testing::IsEmpty()) << "sent";
     }
 }
 

@@ -164,7 +164,7 @@ class CancelledSignInTest : public SignInTest, public ::testing::WithParamInterf
 TEST_P(CancelledSignInTest, AStoppedListenerCancelsThePendingFlow) {
     const bool exchangeStarted = GetParam();
     if (exchangeStarted) {
-        google_.injectFault("oauth2.token", fake::Fault::delayed(std::chrono::milliseconds(300)));
+        google_.injectFault("oauth2.token", fake::Fault::unanswered());
     }
     ScriptedBrowser browser;
     present(newRequest(), std::ref(browser));

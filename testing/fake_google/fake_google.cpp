@@ -168,6 +168,10 @@ struct FakeGoogle::Impl {
     ServiceResponse endlessPage(const Route& route, ServiceRequest request);
     // Waits up to `delay`; true when the emulator is stopping instead.
     bool waitOrStop(std::chrono::milliseconds delay);
+    uint64_t releasesSoFar();
+    // Waits for a release beyond the first `releasesBefore`; true when the
+    // emulator is stopping instead.
+    bool holdOrStop(uint64_t releasesBefore);
     // Sends the status line and the headers, then the body a byte at a time.
     void writeDrip(const ServiceResponse& answer, httplib::Response& response,
                    std::chrono::milliseconds interval);
@@ -199,6 +203,7 @@ struct FakeGoogle::Impl {
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
+    uint64_t releases = 0;  // how many times the held answers were released
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     int boundPort = 0;
@@ -290,6 +295,17 @@ void FakeGoogle::Impl::stop() {
 bool FakeGoogle::Impl::waitOrStop(std::chrono::milliseconds delay) {
     std::unique_lock lock(stopMutex);
     return stopSignal.wait_for(lock, delay, [this] { return stopping; });
+}
+
+uint64_t FakeGoogle::Impl::releasesSoFar() {
+    std::lock_guard lock(stopMutex);
+    return releases;
+}
+
+bool FakeGoogle::Impl::holdOrStop(uint64_t releasesBefore) {
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait(lock, [&] { return stopping || releases != releasesBefore; });
+    return stopping;
 }
 
 void FakeGoogle::Impl::writeDrip(const ServiceResponse& answer, httplib::Response& response,
@@ -410,10 +426,15 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
             --impl.inFlight;
         }
     } leaving{*this};
+    // Counted before the request is recorded: a release that follows a test
+    // seeing the request always lets it go.
+    const uint64_t releasesBefore = releasesSoFar();
     const Route* route = admit(request, fault);
     const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
     if (!route) return writeResponse(unrouted(request), response);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
+    if (fault && fault->kind == Fault::Kind::Unanswered && holdOrStop(releasesBefore))
+        return drop();
     if (fault && fault->kind == Fault::Kind::Drop) return drop();
     if (fault && fault->kind == Fault::Kind::EndlessPages) {
         return writeResponse(endlessPage(*route, request), response);
@@ -496,6 +517,14 @@ void FakeGoogle::setGmailQuota(bool on, GmailQuota::Clock clock) {
 void FakeGoogle::injectFault(const std::string& methodId, Fault fault, int times) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.add(methodId, std::move(fault), times);
+}
+
+void FakeGoogle::releaseHeld() {
+    {
+        std::lock_guard lock(impl_->stopMutex);
+        ++impl_->releases;
+    }
+    impl_->stopSignal.notify_all();
 }
 
 std::vector<std::string> FakeGoogle::unhitFaults() const {

@@ -17,6 +17,12 @@ Fault Fault::delayed(std::chrono::milliseconds delay) {
     return fault;
 }
 
+Fault Fault::unanswered() {
+    Fault fault;
+    fault.kind = Kind::Unanswered;
+    return fault;
+}
+
 Fault Fault::emptyBody(int status) {
     Fault fault;
     fault.kind = Kind::EmptyBody;
@@ -75,6 +81,8 @@ std::string Fault::describe() const {
             return "status " + std::to_string(status);
         case Kind::Delay:
             return "delay of " + std::to_string(delay.count()) + " ms";
+        case Kind::Unanswered:
+            return "answer held until released";
         case Kind::EmptyBody:
             return "empty body with status " + std::to_string(status);
         case Kind::MalformedBody:

@@ -15,7 +15,8 @@ namespace brisvane::fake {
 struct Fault {
     enum class Kind {
         Status,         // an HTTP error status with Google's error body
-        Delay,          // the real answer, sent after a delay (past the client's wait)
+        Delay,          // the real answer, sent after a delay
+        Unanswered,     // the real answer, held until the test releases it
         EmptyBody,      // a status (200 by default) with no body at all
         MalformedBody,  // a status (200 by default) with a JSON text cut short
         Drop,           // the connection is closed before any byte of an answer
@@ -34,6 +35,11 @@ struct Fault {
 
     static Fault httpStatus(int status, std::string message = "");
     static Fault delayed(std::chrono::milliseconds delay);
+    // No answer while the client waits, however slowly it counts its wait:
+    // the real answer is held until the test releases it
+    // (FakeGoogle::releaseHeld(), once the call has given up), and the
+    // connection is dropped if the emulator stops first.
+    static Fault unanswered();
     static Fault emptyBody(int status = 200);
     static Fault malformedBody(int status = 200);
     // A client that re-sends on a reused connection which closed before answering

@@ -40,7 +40,7 @@ TEST_F(CalendarTest, AFailedCalendarListIsNoneWithTheServicesErrorAndATimeOutIsE
     EXPECT_FALSE(cal_->getFolderList());
     expectError(error(), "Forbidden", 403, error().Extended());
 
-    google_.injectFault("calendar.calendarList.list", fake::Fault::delayed(pastTheWait()));
+    google_.injectFault("calendar.calendarList.list", fake::Fault::unanswered());
     const auto late = cal_->getFolderList();
     ASSERT_TRUE(late);
     EXPECT_THAT(*late, IsEmpty());
@@ -95,7 +95,7 @@ TEST_F(CalendarTest, ACountThatFailsOrTimesOutIsMinusOne) {
     google_.injectFault("calendar.events.list", fake::Fault::httpStatus(404, "Not Found"));
     EXPECT_EQ(cal_->getCount(work_), -1);
     EXPECT_EQ(error().Code(), 404);
-    google_.injectFault("calendar.events.list", fake::Fault::delayed(pastTheWait()));
+    google_.injectFault("calendar.events.list", fake::Fault::unanswered());
     EXPECT_EQ(cal_->getCount(work_), -1);
     expectClear(error());
 }
@@ -162,7 +162,7 @@ TEST_F(CalendarTest, OpeningACalendarKeepsItAndATimeOutForgetsIt) {
     EXPECT_EQ(error().Code(), 404);
     EXPECT_EQ(cal_->m_currentFolder()->identifier(), work_) << "a failure keeps it";
 
-    google_.injectFault("calendar.calendars.get", fake::Fault::delayed(pastTheWait()));
+    google_.injectFault("calendar.calendars.get", fake::Fault::unanswered());
     EXPECT_FALSE(cal_->openFolder(home_));
     expectClear(error());
     EXPECT_FALSE(cal_->m_currentFolder()) << "a time-out forgets it";
@@ -176,7 +176,7 @@ TEST_F(CalendarTest, ANewCalendarTakesTheLocalZoneAndBecomesCurrent) {
     EXPECT_EQ(cal_->m_currentFolder()->summary(), "Projects");
     EXPECT_EQ(cal_->m_currentFolderParent()->identifier(), work_);
 
-    google_.injectFault("calendar.calendars.insert", fake::Fault::delayed(pastTheWait()));
+    google_.injectFault("calendar.calendars.insert", fake::Fault::unanswered());
     EXPECT_TRUE(cal_->newCalFolder(*cal_->m_currentFolder(), "Late"));
     EXPECT_FALSE(cal_->m_currentFolder());
     expectClear(error());

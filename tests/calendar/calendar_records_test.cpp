@@ -75,7 +75,7 @@ TEST_F(CalendarRecordsTest, DeletingWaitsForTheServicesAnswer) {
     EXPECT_FALSE(cal_->deleteRecord(inHome_, false));
     EXPECT_EQ(error().Code(), 403);
 
-    google_.injectFault("calendar.events.delete", fake::Fault::delayed(pastTheWait()));
+    google_.injectFault("calendar.events.delete", fake::Fault::unanswered());
     EXPECT_FALSE(cal_->deleteRecord(inHome_, false));
     expectClear(error());
 }
@@ -144,7 +144,7 @@ TEST_F(CalendarRecordsTest, AFailedSaveKeepsTheServicesErrorAndATimeOutLeavesAnE
     EXPECT_EQ(error().Code(), 403);
     EXPECT_EQ(cal_->m_currentEvent()->identifier(), before);
 
-    google_.injectFault("calendar.events.insert", fake::Fault::delayed(pastTheWait()));
+    google_.injectFault("calendar.events.insert", fake::Fault::unanswered());
     EXPECT_EQ(cal_->saveRecord(newEvent("Third"), work_, std::nullopt, true), "!!ERROR!!");
     expectError(error(), "", 0);
     EXPECT_EQ(cal_->m_currentEvent()->identifier(), before);

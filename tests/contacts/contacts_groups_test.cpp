@@ -56,14 +56,14 @@ TEST_F(ContactGroupsTest, FailedGroupListIsNoneWithTheServicesError) {
 }
 
 // The group list waits 120 slices: an answer after 60 still arrives, one
-// after 120 does not.
+// held past all 120 does not.
 TEST_F(ContactGroupsTest, GroupListWaitsTwiceAsLongThenAnswersEmptyAndClear) {
     google_.injectFault(kGroupList, fake::Fault::delayed(pastTheWait()));
     const auto late = contacts_->getFolderList();
     ASSERT_TRUE(late);
     EXPECT_EQ(late->size(), 2u);
 
-    google_.injectFault(kGroupList, fake::Fault::delayed(pastTheWait(120)));
+    google_.injectFault(kGroupList, fake::Fault::unanswered());
     systemlog::SyslogCapture capture;
     const auto groups = contacts_->getFolderList();
     ASSERT_TRUE(groups);
@@ -133,7 +133,7 @@ TEST_F(ContactGroupsTest, CountAsksTheServiceEachTime) {
     google_.injectFault(kGroupGet, fake::Fault::httpStatus(403, "Forbidden"));
     EXPECT_EQ(contacts_->getCount(group), -1);
     EXPECT_EQ(error().Code(), 403);
-    google_.injectFault(kGroupGet, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kGroupGet, fake::Fault::unanswered());
     EXPECT_EQ(contacts_->getCount(group), -1);
     expectClear(error());
 }
@@ -214,7 +214,7 @@ TEST_F(ContactGroupsTest, NewGroupBecomesTheCurrentGroup) {
     EXPECT_EQ(error().Code(), 409);
 
     // No answer in time still answers YES, with no current group.
-    google_.injectFault("people.contactGroups.create", fake::Fault::delayed(pastTheWait()));
+    google_.injectFault("people.contactGroups.create", fake::Fault::unanswered());
     EXPECT_TRUE(contacts_->newFolder(parent, "Late"));
     expectClear(error());
     EXPECT_EQ(contacts_->m_currentGroup(), std::nullopt);

@@ -62,7 +62,7 @@ TEST_F(ContactListsTest, AllContactsFailAsNoneAndTimeOutAsEmpty) {
     EXPECT_EQ(contacts_->getAllRecords(), std::nullopt);
     EXPECT_EQ(error().Code(), 403);
 
-    google_.injectFault(kConnections, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kConnections, fake::Fault::unanswered());
     const auto people = contacts_->getAllRecords();
     ASSERT_TRUE(people);
     EXPECT_THAT(*people, IsEmpty());
@@ -174,7 +174,7 @@ TEST_F(GroupMembersTest, EachBatchWaitsForItsOwnAnswer) {
     EXPECT_THAT(resourceNamesOf(*people), ElementsAreArray(names));
 
     // A batch with no answer in time adds no one and reports nothing.
-    google_.injectFault(kBatchGet, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kBatchGet, fake::Fault::unanswered());
     const auto partial = contacts_->getRecordList(listed, std::nullopt);
     ASSERT_TRUE(partial);
     EXPECT_THAT(resourceNamesOf(*partial),

@@ -51,7 +51,7 @@ TEST_F(ContactRecordsTest, OpeningReadsEveryFieldOfTheMaskAndKeepsThePerson) {
     EXPECT_EQ(contacts_->m_currentContact()->resourceName(), ann);
 
     // No answer in time: none, and no current contact.
-    google_.injectFault(kPersonGet, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kPersonGet, fake::Fault::unanswered());
     EXPECT_EQ(contacts_->openRecord(ann), std::nullopt);
     expectClear(error());
     EXPECT_EQ(contacts_->m_currentContact(), std::nullopt);
@@ -83,7 +83,7 @@ TEST_F(ContactRecordsTest, ExistenceNeedsAPersonOfExactlyThatName) {
             EXPECT_EQ(google_.requests().front().queryValue("personFields"), "names");
         }
     }
-    google_.injectFault(kPersonGet, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kPersonGet, fake::Fault::unanswered());
     EXPECT_FALSE(contacts_->recordExists(ann));
     expectClear(error());
 }
@@ -102,7 +102,7 @@ TEST_F(ContactRecordsTest, DeletionIsConfirmedByTheService) {
     EXPECT_EQ(error().Code(), 404);
 
     const std::string sam = google_.people().add(contactNamed("Sam"));
-    google_.injectFault(kDelete, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kDelete, fake::Fault::unanswered());
     EXPECT_FALSE(contacts_->deleteRecord(sam, false));
     expectClear(error());
 }
@@ -213,7 +213,7 @@ TEST_F(ContactRecordsTest, FailedAndUnansweredSaves) {
     expectError(error(), "Invalid person.", 400, error().Extended());
 
     // No answer in time: an emptied record, not a clear one.
-    google_.injectFault(kCreate, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kCreate, fake::Fault::unanswered());
     EXPECT_EQ(contacts_->saveRecord(Person(), groupNamed(work), std::nullopt, true), "!!ERROR!!");
     expectError(error(), "", 0, "");
 

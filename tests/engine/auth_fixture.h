@@ -99,7 +99,9 @@ protected:
 
     void TearDown() override {
         auth_.reset();
-        // Nothing of this test may still be running when the next one starts.
+        // Nothing of this test may still be running when the next one starts:
+        // answers the test held back go out, and their exchanges end.
+        google_.releaseHeld();
         runLoopUntil([] { return http::Client::forCurrentThread().activeCount() == 0; }, 5);
         FakeGoogleTest::TearDown();  // also ends a visit waiting on a page that never answers
         browser_.join();

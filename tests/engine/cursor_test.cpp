@@ -49,8 +49,7 @@ TEST_F(CursorTest, FolderWalkKeepsItsPlaceWhenATypeIsRefusedOrHasNoFolders) {
 
     // No labels (the list went unanswered): the lists are reset, but the
     // current folder and its type stay; the record says the wait ran out.
-    google_.injectFault("gmail.users.labels.list",
-                        fake::Fault::delayed(std::chrono::milliseconds(1000)));
+    google_.injectFault("gmail.users.labels.list", fake::Fault::unanswered());
     EXPECT_EQ(funcs_->getFirstFolder("MAIL"), "END");
     EXPECT_EQ(funcs_->getLastError(),
               "Message: The request timed out.\r\nCode: -1001\r\nExtended: GetFirstFolder");

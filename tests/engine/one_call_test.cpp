@@ -100,8 +100,7 @@ TEST_P(SentMailLogTest, TheOneCallSendLogsHowItEnded) {
         {"accepted", std::nullopt, true, "SUCCESS"},
         {"refused", fake::Fault::httpStatus(403, "Insufficient Permission"), false,
          "ERROR - Insufficient Permission"},
-        {"unanswered", fake::Fault::delayed(std::chrono::milliseconds(2500)), false,
-         "ERROR - Request timed out"},
+        {"unanswered", fake::Fault::unanswered(), false, "ERROR - Request timed out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

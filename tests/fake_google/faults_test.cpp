@@ -1,7 +1,9 @@
 // Planned faults: each kind as a client sees it, counted per method, in order,
 // and the report of faults that were never hit.
 #include <chrono>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "testing/fake_google/mime_codec.h"
 #include "tests/fake_google/gmail_fixture.h"
@@ -44,7 +46,8 @@ TEST_F(FaultsTest, AStatusFaultAnswersGooglesErrorForThePlannedCallsOnly) {
 }
 
 TEST_F(FaultsTest, ADelayOutlastsTheClientsWaitThenTheRealAnswerFollows) {
-    google_.injectFault(kList, Fault::delayed(1500ms));
+    // Far past the client's wait, however slowly this machine runs.
+    google_.injectFault(kList, Fault::delayed(std::chrono::hours(1)));
     google_.injectFault(kList, Fault::delayed(200ms));
     ApiClient impatient(google_);
     impatient.setReadTimeout(300ms);
@@ -58,17 +61,40 @@ TEST_F(FaultsTest, ADelayOutlastsTheClientsWaitThenTheRealAnswerFollows) {
     EXPECT_EQ(google_.requestCount(kList), 2u);
 }
 
+// An unanswered call is held whatever the client's patience, and answered
+// for real once the test releases it.
+TEST_F(FaultsTest, AnUnansweredCallIsHeldUntilReleasedThenAnsweredForReal) {
+    google_.injectFault(kList, Fault::unanswered(), 2);
+    ApiClient impatient(google_);
+    impatient.setReadTimeout(300ms);
+    EXPECT_EQ(impatient.get(kMessages).error, httplib::Error::Read);
+
+    std::future<Reply> held = std::async(std::launch::async, [this] {
+        ApiClient patient(google_);
+        patient.setReadTimeout(std::chrono::minutes(5));
+        return patient.get(kMessages);
+    });
+    while (google_.requestCount(kList) < 2) std::this_thread::sleep_for(1ms);
+    google_.releaseHeld();
+    const Reply released = held.get();
+    EXPECT_EQ(released.status, 200);
+    EXPECT_EQ(released.json()["resultSizeEstimate"], 0);
+    EXPECT_EQ(google_.requestCount(kList), 2u);
+}
+
 TEST_F(FaultsTest, ADrippedAnswerComesWholeButAByteAtATime) {
     const Reply whole = api().get(kMessages);
-    google_.injectFault(kList, Fault::drip(20ms));
+    google_.injectFault(kList, Fault::drip(50ms));
     ApiClient impatient(google_);
-    impatient.setReadTimeout(300ms);  // longer than a byte's wait, shorter than the body's
+    // Far longer than a byte's wait, however slowly this machine runs, and
+    // shorter than the body's.
+    impatient.setReadTimeout(1s);
     const auto start = std::chrono::steady_clock::now();
     const Reply dripped = impatient.get(kMessages);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(dripped.status, 200);
     EXPECT_EQ(dripped.body, whole.body);
-    EXPECT_GE(took, (whole.body.size() - 1) * 20ms);
+    EXPECT_GE(took, (whole.body.size() - 1) * 50ms);
 }
 
 TEST_F(FaultsTest, EmptyAndMalformedBodiesComeWithTheirStatus) {

@@ -59,19 +59,23 @@ TEST_F(LoadTest, TheQuotaRefusesCallsPastItsUnitsUntilTheyRefill) {
     EXPECT_EQ(api().get(kMessages + "/" + id).status, 200);
 }
 
-// Eight clients at once, each answer held: all eight are served together, and
-// the log says how many were in flight as each arrived.
+// Eight clients at once, each answer held until all eight have arrived: all
+// eight are served together, and the log says how many were in flight as
+// each arrived.
 TEST_F(LoadTest, EightHeldRequestsAreServedTogetherAndCountedInFlight) {
     const std::string id = google_.gmail().addMessage(mail("Held"));
-    google_.setLatency(1500ms);
+    google_.injectFault(kGet, Fault::unanswered(), 8);
     std::vector<std::thread> clients;
     std::vector<int> statuses(8);
     for (int i = 0; i < 8; ++i) {
         clients.emplace_back([&, i] {
             ApiClient client(google_);
+            client.setReadTimeout(std::chrono::minutes(5));
             statuses[static_cast<size_t>(i)] = client.get(kMessages + "/" + id).status;
         });
     }
+    while (google_.requestCount(kGet) < 8) std::this_thread::sleep_for(1ms);
+    google_.releaseHeld();
     for (std::thread& client : clients) client.join();
     EXPECT_THAT(statuses, Each(200));
     std::vector<size_t> inFlight;
@@ -81,10 +85,19 @@ TEST_F(LoadTest, EightHeldRequestsAreServedTogetherAndCountedInFlight) {
     std::sort(inFlight.begin(), inFlight.end());
     EXPECT_THAT(inFlight, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
 
-    google_.setLatency(0ms);
     google_.clearRequests();
     EXPECT_EQ(api().get(kMessages + "/" + id).status, 200);
     EXPECT_EQ(google_.requests(kGet).at(0).inFlight, 1u);
+}
+
+// A latency holds every answer at least that long.
+TEST_F(LoadTest, ALatencyHoldsEveryAnswer) {
+    const std::string id = google_.gmail().addMessage(mail("Slow"));
+    google_.setLatency(300ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(api().get(kMessages + "/" + id).status, 200);
+    EXPECT_EQ(api().get(kLabels).status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms);
 }
 
 // The server's side of every accepted connection to the emulator.

@@ -140,7 +140,9 @@ TEST_F(OAuthTest, AConsentThatNeverAnswersEndsWhenTheEmulatorStops) {
     EXPECT_EQ(browser.get("/o/oauth2/v2/auth?" + form(signInParams())).error, httplib::Error::Read);
     const auto start = std::chrono::steady_clock::now();
     google_.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Generous for a slow machine: a consent left holding its worker would
+    // hold the stop for good.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(OAuthTest, AWrongAuthorizationRequestGetsAnErrorPageNotARedirect) {

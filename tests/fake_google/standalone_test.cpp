@@ -63,14 +63,15 @@ public:
         return line;
     }
 
-    // The exit status after the signal, or -1 when it does not end within five seconds.
+    // The exit status after the signal, or -1 when it does not end within
+    // thirty seconds (far longer than a slow machine takes to end it).
     int stopWith(int signal) {
         kill(pid_, signal);
         return waitForExit();
     }
 
     int waitForExit() {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;

@@ -130,7 +130,7 @@ std::vector<Flow> flows() {
 
 std::vector<Silence> silences() {
     return {
-        {"never answering", [] { return fake::Fault::delayed(requestWait() * 3); }},
+        {"never answering", [] { return fake::Fault::unanswered(); }},
         // Headers at once, then a byte every fifth of the wait: the transfer
         // is alive but never ends in time.
         {"dripping", [] { return fake::Fault::drip(requestWait() / 5); }},

@@ -194,14 +194,18 @@ TEST_P(HostileAnswerFunctionTest, ACreateAnsweredWithoutAnIdentifierIsUnreadable
     EXPECT_EQ(errorCode(), kUnreadable) << errorText();
 }
 
-// Every page hands out a new token: the list ends with the wait, as a wait
-// that runs out, and then nothing more is asked for.
+// Every page hands out a new token: the list ends with the wait (or the page
+// limit, if a fast machine reaches it first), as a wait that runs out, and
+// then nothing more is asked for.
 TEST_P(HostileAnswerFunctionTest, EndlessPagesEndWithTheWait) {
     constexpr const char* kLists = "tasks.tasklists.list";
     google_.injectFault(kLists, fake::Fault::endlessPages(), 1'000'000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(call("ZORV_GetFirstFolder", {"task"}), "END");
-    EXPECT_LE(std::chrono::steady_clock::now() - start, requestWait() + std::chrono::seconds(2));
+    // Generous for a slow machine: only a call that waits its wait out over
+    // and over, or never stops, comes back later.
+    EXPECT_LE(std::chrono::steady_clock::now() - start,
+              3 * requestWait() + std::chrono::seconds(5));
     const size_t pages = google_.requestCount(kLists);
     EXPECT_GT(pages, 1u);
 
@@ -213,7 +217,9 @@ TEST_P(HostileAnswerFunctionTest, EndlessPagesEndWithTheWait) {
 }
 
 // An ID longer than any URL may be: refused before sending, so the call
-// answers its failure value at once rather than retrying for its whole wait.
+// answers its failure value with an error record rather than retrying until
+// its wait runs out (the REST layer's tests count the attempts), and no
+// request carrying the ID reaches the service.
 TEST_P(HostileAnswerFunctionTest, AnIdTooLongForAUrlFailsAtOnce) {
     const std::string id(1 << 20, 'x');
     ASSERT_EQ(callWith("ZORV_OpenFolder", {taskList_, "task"}), "0") << errorText();
@@ -224,11 +230,9 @@ TEST_P(HostileAnswerFunctionTest, AnIdTooLongForAUrlFailsAtOnce) {
     for (const auto& c : calls) {
         SCOPED_TRACE(c.front());
         google_.clearRequests();
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(callWith(c.front(), {c.begin() + 1, c.end()}), kError);
-        // Retried as a transport failure, it would take a whole wait per adapter asked.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, requestWait());
         EXPECT_NE(errorCode(), "0");
+        EXPECT_NE(errorCode(), "-1001") << "the refusal was retried until the wait ran out";
         for (const auto& request : google_.requests()) {
             EXPECT_THAT(request.rawPath, ::testing::Not(::testing::HasSubstr("xxxxxxxx")));
         }

@@ -25,9 +25,6 @@ constexpr const char* kList = "gmail.users.messages.list";
 constexpr const char* kGet = "gmail.users.messages.get";
 constexpr const char* kLabels = "gmail.users.labels.list";
 
-// Longer than a whole wait: 60 slices of 25 ms in these suites.
-constexpr std::chrono::milliseconds kPastTheWait{2500};
-
 class MailWalkTest : public SignedInFunctionTest {
 protected:
     // Five messages in the inbox and one only in "Receipts", a day apart.
@@ -190,7 +187,7 @@ TEST_F(MailWalkTest, FailedAndUnansweredListsAreToldApart) {
         std::string error;
     };
     const auto refused = fake::Fault::httpStatus(403, "Insufficient Permission");
-    const auto unanswered = fake::Fault::delayed(kPastTheWait);
+    const auto unanswered = fake::Fault::unanswered();
     const std::string refusal = "Message: Insufficient Permission\r\nCode: 403";
     const std::string timedOut = "Message: The request timed out.\r\nCode: -1001\r\nExtended: ";
     const Case cases[] = {

@@ -26,7 +26,6 @@ constexpr const char* kSend = "gmail.users.messages.send";
 constexpr const char* kEventInsert = "calendar.events.insert";
 constexpr const char* kCreatePerson = "people.people.createContact";
 constexpr const char* kTaskInsert = "tasks.tasks.insert";
-constexpr std::chrono::milliseconds kPastTheWait{2500};
 
 class OneCallFunctionTest : public SignedInFunctionTest {
 protected:
@@ -403,7 +402,7 @@ TEST_F(OneCallFunctionTest, ARefusalIsReportedAndAnUnansweredCallAnswersItsEmpty
 
         // The item may have been made all the same: the answer stays empty,
         // the record says the wait ran out.
-        google_.injectFault(c.methodId, fake::Fault::delayed(kPastTheWait));
+        google_.injectFault(c.methodId, fake::Fault::unanswered());
         EXPECT_EQ(callWith(c.function, c.args), unansweredAnswers[i]);
         EXPECT_EQ(errorText(), "Message: The request timed out.\r\nCode: -1001\r\nExtended: " +
                                    std::string(c.label));

@@ -293,18 +293,19 @@ TEST_F(ServerFunctionTest, DisconnectingForgetsTheAuthorization) {
 // call made while another is waiting for Google waits for it to end.
 TEST_F(ServerFunctionTest, CallsFromTwoThreadsNeverInterleave) {
     using namespace std::chrono_literals;
-    google_.injectFault("gmail.users.labels.list", fake::Fault::delayed(1000ms));
+    google_.injectFault("gmail.users.labels.list", fake::Fault::unanswered());
     auto slow =
         std::async(std::launch::async, [this] { return call("ZORV_GetFirstFolder", {"mail"}); });
     while (google_.requestCount("gmail.users.labels.list") == 0) std::this_thread::sleep_for(2ms);
 
-    // The label list is being answered for another second: a call that does
-    // not wait for it comes back in a few milliseconds.
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorText(), kSuccessText);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms)
+    // The label list is held: a call that does not wait for it comes back
+    // in a few milliseconds, one that waits comes back only once it is let go.
+    auto second = std::async(std::launch::async, [this] { return errorText(); });
+    EXPECT_EQ(second.wait_for(200ms), std::future_status::timeout)
         << "the second call ran while the first was waiting";
+    google_.releaseHeld();
     EXPECT_NE(slow.get(), kError);
+    EXPECT_EQ(second.get(), kSuccessText);
 }
 
 }  // namespace

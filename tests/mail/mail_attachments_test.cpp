@@ -177,7 +177,7 @@ TEST_F(MailAttachmentsTest, AFailedOrUnansweredDownloadAnswersNothingAndWritesNo
     const Case cases[] = {
         {"service error", fake::Fault::httpStatus(404, "Requested entity was not found."),
          "Requested entity was not found.", 404},
-        {"no answer within the wait", fake::Fault::delayed(pastTheWait()), "Success", 0},
+        {"no answer within the wait", fake::Fault::unanswered(), "Success", 0},
         // Not Base64 as the standard decoder reads it: unpadded, a line break.
         {"unpadded data", fake::Fault::body(R"({"size": 2, "data": "QUI"})"), "Success", 0},
         {"data with a line break", fake::Fault::body(R"({"data": "QUJD\nQUJD"})"), "Success", 0},

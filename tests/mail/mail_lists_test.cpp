@@ -236,7 +236,7 @@ TEST_P(TrashStepTest, EndsTheChainWhenItFailsOrTimesOut) {
     const TrashStepCase& c = GetParam();
     fillTrash();
     const std::string message = std::string("Trouble in ") + c.method;
-    google_.injectFault(c.method, c.timesOut ? fake::Fault::delayed(pastTheWait())
+    google_.injectFault(c.method, c.timesOut ? fake::Fault::unanswered()
                                              : fake::Fault::httpStatus(c.status, message));
 
     const bool answer = mail_->clearDeletedRecords();

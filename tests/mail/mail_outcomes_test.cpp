@@ -1,5 +1,6 @@
 // What every operation answers when it may not send, when the service refuses
 // the request, and when the request gets no answer within the wait.
+#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -160,7 +161,7 @@ TEST_P(MailOutcomeTest, AFailureCopiesTheServiceError) {
 
 TEST_P(MailOutcomeTest, ATimeOutAnswersItsOwnValueWithAClearRecord) {
     const OutcomeCase& c = GetParam();
-    google_.injectFault(c.method, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(c.method, fake::Fault::unanswered());
 
     EXPECT_EQ(c.call(*mail_), c.timeOutValue);
 
@@ -180,15 +181,28 @@ INSTANTIATE_TEST_SUITE_P(EveryRequest, MailOutcomeTest, ::testing::ValuesIn(kOut
 class MailWaitTest : public MailTest {};
 
 TEST_F(MailWaitTest, ALateAnswerNeverBecomesTheNextOperationsAnswer) {
-    const auto wait = pastTheWait();
-    // The first open gives up; the second is still waiting when the first
-    // one's answer arrives.
-    google_.injectFault("gmail.users.labels.get", fake::Fault::delayed(wait));
-    google_.injectFault("gmail.users.labels.get",
-                        fake::Fault::delayed(std::chrono::milliseconds(800)));
-
+    constexpr const char* kGet = "gmail.users.labels.get";
+    // The first open gives up; its answer is let go only then. The second
+    // open's answer is held until this thread has taken in the first's, so
+    // the second is still waiting when the late answer arrives.
+    google_.injectFault(kGet, fake::Fault::unanswered(), 2);
     EXPECT_FALSE(mail_->openFolder("INBOX"));
+    google_.releaseHeld();
+
+    runloop::RunLoop& loop = runloop::RunLoop::current();
+    const auto& client = http::Client::forCurrentThread();
+    std::optional<runloop::TimerId> watch;
+    std::function<void()> releaseOnceTheLateAnswerIsIn = [&] {
+        watch.reset();
+        if (google_.requestCount(kGet) == 2 && client.activeCount() == 1) {
+            google_.releaseHeld();
+        } else {
+            watch = loop.addTimer(std::chrono::milliseconds(1), releaseOnceTheLateAnswerIsIn);
+        }
+    };
+    watch = loop.addTimer(std::chrono::milliseconds(0), releaseOnceTheLateAnswerIsIn);
     const auto sent = mail_->openFolder("SENT");
+    if (watch) loop.cancelTimer(*watch);
 
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->identifier(), "SENT");

@@ -96,7 +96,7 @@ TEST_F(MailRecordTest, FailedAndUnansweredOpensAreToldApart) {
     EXPECT_THAT(attachmentNames(*mail_), ElementsAre("A.pdf", "C.png", "D.csv"));
     EXPECT_EQ(mail_->labelIdsToRemove(), std::vector<std::string>{"INBOX"});
 
-    google_.injectFault(kGet, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(kGet, fake::Fault::unanswered());
     EXPECT_EQ(mail_->openRecord(id), std::nullopt);
     expectClear(error());
     EXPECT_EQ(mail_->m_currentMessage(), std::nullopt);
@@ -116,7 +116,7 @@ TEST_F(MailRecordTest, ExistenceIsOneRequestAndATimeOutIsNo) {
     const Case cases[] = {
         {"known", id, std::nullopt, true, 0},
         {"unknown", "18f0a0000000ffff", std::nullopt, false, 404},
-        {"unanswered", id, fake::Fault::delayed(pastTheWait()), false, 0},
+        {"unanswered", id, fake::Fault::unanswered(), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

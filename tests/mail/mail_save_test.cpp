@@ -379,7 +379,7 @@ TEST_F(MailSaveTest, ATimedOutSaveAnswersNoneWithAClearRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         const Message opened = open(id);
-        google_.injectFault(c.method, fake::Fault::delayed(pastTheWait()));
+        google_.injectFault(c.method, fake::Fault::unanswered());
         const Message saved = c.isNew ? newMail(mailText("Slow")) : opened;
 
         EXPECT_EQ(mail_->saveRecord(saved, "", c.optParams, c.isNew), std::nullopt);

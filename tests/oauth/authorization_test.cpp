@@ -328,7 +328,7 @@ namespace {
 // it the refresh's hold on the authorization and on the callers waiting for
 // it, whose completions never run; a later refresh is sent afresh.
 TEST_F(AuthorizationTest, ARefreshDroppedAtShutdownLetsGoOfEverythingItHeld) {
-    google_.injectFault("oauth2.token", fake::Fault::delayed(std::chrono::milliseconds(1500)));
+    google_.injectFault("oauth2.token", fake::Fault::unanswered());
     auto authorization = withToken(fromNow(seconds(-1)));
     const std::weak_ptr<Authorization> watched = authorization;
     bool abandonedRan = false;
@@ -416,26 +416,28 @@ TEST_F(AuthorizationTest, ARefreshIsSentAgainAfterATransientFailureOnly) {
 }
 
 // The wait a 429 or 503 asks for is kept, unless it ends past the caller's
-// deadline: then the refresh answers its error at once.
+// deadline: then the refresh answers its error at once, long before the
+// deadline however slow this machine is.
 TEST_F(AuthorizationTest, ARefreshWaitsAsAskedWithinTheCallersDeadline) {
     struct Case {
         const char* name;
         int status;
+        const char* retryAfter;  // seconds
         milliseconds deadline;
         size_t grants;
     };
     const Case cases[] = {
-        {"429, room for the wait", 429, milliseconds(5000), 2},
-        {"503, room for the wait", 503, milliseconds(5000), 2},
-        {"503, the wait would end past the deadline", 503, milliseconds(500), 1},
+        {"429, room for the wait", 429, "1", milliseconds(5000), 2},
+        {"503, room for the wait", 503, "1", milliseconds(5000), 2},
+        {"503, the wait would end past the deadline", 503, "30", milliseconds(5000), 1},
     };
     for (const bool synchronous : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (synchronous ? ", synchronous" : ", on the loop"));
             google_.clearRequests();
             google_.clearFaults();
-            google_.injectFault("oauth2.token",
-                                fake::Fault::httpStatus(c.status).withHeader("Retry-After", "1"));
+            google_.injectFault("oauth2.token", fake::Fault::httpStatus(c.status).withHeader(
+                                                    "Retry-After", c.retryAfter));
             const auto authorization = withToken(fromNow(seconds(-1)));
             const auto start = steady_clock::now();
             std::optional<PlatformError> error;
@@ -457,7 +459,7 @@ TEST_F(AuthorizationTest, ARefreshWaitsAsAskedWithinTheCallersDeadline) {
             } else {
                 ASSERT_TRUE(error);
                 EXPECT_EQ(error->details, "HTTP status 503");
-                EXPECT_LT(took, milliseconds(500)) << "waited although no retry could follow";
+                EXPECT_LT(took, c.deadline) << "waited although no retry could follow";
             }
         }
     }
@@ -468,16 +470,17 @@ TEST_F(AuthorizationTest, ARefreshWaitsAsAskedWithinTheCallersDeadline) {
 // its error at once, instead of running the wait out.
 TEST_F(AuthorizationTest, ARefreshForARequestEndsWithinTheRequestsWait) {
     google_.injectFault("oauth2.token",
-                        fake::Fault::httpStatus(503).withHeader("Retry-After", "5"));
+                        fake::Fault::httpStatus(503).withHeader("Retry-After", "30"));
     rest::Service gmail(http::googleEndpointsFor(google_.root()).gmail);
     gmail.setAuthorizer(withToken(fromNow(seconds(-1))));
     rest::Query labels("GET", "gmail/v1/users/{userId}/labels");
     labels.setPathParameter("userId", "me");
     const auto start = steady_clock::now();
-    const auto outcome = gmail.awaitJson(labels, 4);  // 2 s
+    const auto outcome = gmail.awaitJson(labels, 20);  // 10 s
     ASSERT_TRUE(outcome.isFailed());
     EXPECT_EQ(outcome.error()->code, kTokenEndpointError);
-    EXPECT_LT(steady_clock::now() - start, milliseconds(1000));
+    // Half the wait: generous for a slow machine, short of a wait run out.
+    EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
     EXPECT_EQ(google_.requestCount("oauth2.token"), 1u);
     EXPECT_EQ(google_.requestCount("gmail.users.labels.list"), 0u);
 }

@@ -64,7 +64,7 @@ protected:
 
     // The stand-in's arguments, once it has run (bounded wait).
     std::vector<std::string> recordedArguments() {
-        for (int i = 0; i < 500 && !fs::exists(out_.string() + ".done"); ++i) {
+        for (int i = 0; i < 3000 && !fs::exists(out_.string() + ".done"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(fs::exists(out_.string() + ".done")) << "the browser never ran";
@@ -115,8 +115,16 @@ TEST_F(BrowserTest, AnEndedBrowserIsReapedWhenTheNextOneOpens) {
     ASSERT_EQ(openInDefaultBrowser("http://127.0.0.1:1/first"), std::nullopt);
     recordedArguments();
     const pid_t first = std::stoi(readFile(out_.string() + ".pid"));
-    // The script has marked itself done; give it a moment to exit.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The script has marked itself done; wait until it has exited too,
+    // leaving it to be reaped.
+    siginfo_t exited{};
+    for (int i = 0; i < 3000; ++i) {
+        exited.si_pid = 0;  // left as it was while the child still runs
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(first), &exited, WEXITED | WNOHANG | WNOWAIT), 0);
+        if (exited.si_pid == first) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(exited.si_pid, first) << "the first browser never exited";
     fs::remove(out_.string() + ".done");
     ASSERT_EQ(openInDefaultBrowser("http://127.0.0.1:1/second"), std::nullopt);
     recordedArguments();

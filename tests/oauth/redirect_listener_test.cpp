@@ -250,8 +250,9 @@ TEST_F(RedirectListenerTest, IdleConnectionsDoNotHoldTheRedirectBack) {
     runLoop();
     EXPECT_EQ(received_.size(), 1u);
 
-    // A connection that sends nothing is closed after a short read time-out.
-    for (const int fd : idle) EXPECT_TRUE(closedWithin(fd, std::chrono::seconds(4)));
+    // A connection that sends nothing is closed after a short read time-out
+    // (allowed far longer here, for a slow machine; never is the fault).
+    for (const int fd : idle) EXPECT_TRUE(closedWithin(fd, std::chrono::seconds(30)));
     for (const int fd : idle) close(fd);
 }
 

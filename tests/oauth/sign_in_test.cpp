@@ -164,7 +164,7 @@ class CancelledSignInTest : public SignInTest, public ::testing::WithParamInterf
 TEST_P(CancelledSignInTest, AStoppedListenerCancelsThePendingFlow) {
     const bool exchangeStarted = GetParam();
     if (exchangeStarted) {
-        google_.injectFault("oauth2.token", fake::Fault::delayed(std::chrono::milliseconds(300)));
+        google_.injectFault("oauth2.token", fake::Fault::unanswered());
     }
     ScriptedBrowser browser;
     present(newRequest(), std::ref(browser));
@@ -173,6 +173,8 @@ TEST_P(CancelledSignInTest, AStoppedListenerCancelsThePendingFlow) {
         ASSERT_EQ(http::Client::forCurrentThread().activeCount(), 1u);
     }
     listener_.reset();
+    // The token's answer, held till now, arrives after the flow was cancelled.
+    google_.releaseHeld();
     runloop::waitUntil([] { return http::Client::forCurrentThread().activeCount() == 0; }, 100,
                        0.05);
     runloop::RunLoop::current().runFor(std::chrono::milliseconds(100));

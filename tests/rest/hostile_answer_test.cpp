@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include "platform/http/transport_error.h"
 #include "platform/rest/gmail.h"
@@ -229,15 +231,18 @@ TEST(HostileAnswerTest, ACreateAnsweredWithoutTheResourcesIdentifierIsUnreadable
     }
 }
 
-// Every page hands out a token never seen before.
-LoopbackServer endlessPages() {
+// Every page hands out a token never seen before. With a gate, the pages
+// after the first `atOnce` wait for it to open (or for a long safety time-out).
+LoopbackServer endlessPages(std::shared_future<void> gate = {}, int atOnce = 0) {
     auto served = std::make_shared<std::atomic<int>>(0);
-    return LoopbackServer([served](const httplib::Request&, httplib::Response& response) {
-        const int page = ++*served;
-        response.set_content(R"({"labels":[{"id":"L)" + std::to_string(page) +
-                                 R"("}],"nextPageToken":"t)" + std::to_string(page) + "\"}",
-                             "application/json");
-    });
+    return LoopbackServer(
+        [served, gate, atOnce](const httplib::Request&, httplib::Response& response) {
+            const int page = ++*served;
+            if (gate.valid() && page > atOnce) gate.wait_for(std::chrono::seconds(30));
+            response.set_content(R"({"labels":[{"id":"L)" + std::to_string(page) +
+                                     R"("}],"nextPageToken":"t)" + std::to_string(page) + "\"}",
+                                 "application/json");
+        });
 }
 
 TEST(HostileAnswerTest, EndlessPagesEndAsATimeOutAtThePageLimit) {
@@ -252,20 +257,23 @@ TEST(HostileAnswerTest, EndlessPagesEndAsATimeOutAtThePageLimit) {
 }
 
 // With the real clock: once the caller's wait is over, no further page is
-// asked for, though the answers keep coming at once.
+// asked for, though the answers keep coming. Two pages come at once and the
+// third only after the wait has run out, however fast or slow this machine
+// is.
 TEST(HostileAnswerTest, EndlessPagesStopWhenTheWaitRunsOut) {
-    LoopbackServer server = endlessPages();
+    std::promise<void> waitOver;
+    LoopbackServer server = endlessPages(waitOver.get_future().share(), 2);
     auto service = std::make_shared<rest::Service>(server.root() + "/", "");
     service->setFetchesAllPages(true);
     EXPECT_EQ(service->pageLimit(), rest::kMaxPages);
-    const auto outcome = service->await(rest::gmail::labelsList("me"), 2);
+    const auto outcome = service->await(rest::gmail::labelsList("me"), 20);
+    waitOver.set_value();
     EXPECT_TRUE(outcome.isTimedOut());
     testing::drainRequests();
-    const size_t sent = server.requestCount();
-    EXPECT_GE(sent, 2u);
+    EXPECT_EQ(server.requestCount(), 3u);
     // Later waits of the thread send nothing more for it.
     runloop::waitUntil([] { return false; }, 2);
-    EXPECT_EQ(server.requestCount(), sent);
+    EXPECT_EQ(server.requestCount(), 3u);
 }
 
 // A URL the server would refuse is never sent, and not retried either.

@@ -73,7 +73,7 @@ TEST(RunLoopTest, TimersFireInOrderOfDueTimeAndNotBefore) {
     const auto cancelled = loop.addTimer(30ms, [&] { record(99); });
     loop.addTimer(40ms, [&] { record(2); });
     loop.cancelTimer(cancelled);
-    loop.runFor(2s, [&] { return fired.size() == 3; });
+    loop.runFor(30s, [&] { return fired.size() == 3; });
     EXPECT_EQ(fired, (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(firedAfter.size(), 3u);
     EXPECT_GE(firedAfter[0], 20ms);
@@ -116,7 +116,7 @@ TEST(RunLoopTest, AWatchedDescriptorCallsBackWhenReadyAndMayUnwatchItself) {
     EXPECT_FALSE(loop.runFor(30ms)) << "nothing to read yet";
     EXPECT_EQ(calls, 0);
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
-    loop.runFor(2s, [&] { return calls > 0; });
+    loop.runFor(30s, [&] { return calls > 0; });
     loop.runFor(30ms);
     EXPECT_EQ(calls, 1) << "unwatched after the first byte";
     close(fds[0]);

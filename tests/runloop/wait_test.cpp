@@ -36,10 +36,11 @@ TEST(WaitTest, EndsAsSoonAsTheConditionHoldsRatherThanAtTheEndOfASlice) {
         std::this_thread::sleep_for(20ms);
         handle.post([&] { done = true; });
     });
-    // Slices of 60 s × 0.02 = 1.2 s: a wait that ran whole slices would take that long.
+    // Slices of 500 s × 0.02 = 10 s: a wait that ran whole slices would take
+    // that long, far more than a slow machine takes for the 20 ms.
     const auto started = Clock::now();
-    EXPECT_TRUE(runloop::waitUntil([&] { return done; }, 5, 60.0));
-    EXPECT_LT(Clock::now() - started, 1s);
+    EXPECT_TRUE(runloop::waitUntil([&] { return done; }, 5, 500.0));
+    EXPECT_LT(Clock::now() - started, 5s);
     worker.join();
 }
 

@@ -20,7 +20,10 @@ inline std::shared_ptr<rest::Authorizer> demoTokenAuthorizer() {
     return std::make_shared<rest::FixedBearer>(fake::kDemoAccessToken);
 }
 
-// Longer than a whole awaited wait of `slices` at this process's scale.
+// Longer than a whole awaited wait of `slices` at this process's scale: for
+// an answer that must still arrive within a longer wait. An answer that must
+// not arrive within the wait is held with fake::Fault::unanswered(), since a
+// slow machine stretches the wait past any delay.
 inline std::chrono::milliseconds pastTheWait(int slices = runloop::kRequestSlices) {
     const auto wait = slices * runloop::waitSlice();
     return std::chrono::duration_cast<std::chrono::milliseconds>(wait) +

@@ -194,7 +194,7 @@ TEST_P(TaskOutcomeTest, AFailureAnswersTheFailureValue) {
 
 TEST_P(TaskOutcomeTest, ATimeOutAnswersItsOwnValue) {
     const OutcomeCase& c = GetParam();
-    google_.injectFault(c.method, fake::Fault::delayed(pastTheWait()));
+    google_.injectFault(c.method, fake::Fault::unanswered());
 
     EXPECT_EQ(c.call(subject_), c.timeOutValue);
 

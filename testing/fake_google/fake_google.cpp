@@ -168,9 +168,15 @@ struct FakeGoogle::Impl {
     ServiceResponse endlessPage(const Route& route, ServiceRequest request);
     // Waits up to `delay`; true when the emulator is stopping instead.
     bool waitOrStop(std::chrono::milliseconds delay);
-    // Sends the status line and the headers, then the body a byte at a time.
+    // Waits for the test's release after `since` (a count of releases);
+    // true when the emulator is stopping instead.
+    bool waitForRelease(uint64_t since);
+    bool isReleased(uint64_t since);
+    void releaseHeld();
+    // Sends the status line and the headers, then the body a byte at a time;
+    // `release`: the last byte waits for the test's release after that count.
     void writeDrip(const ServiceResponse& answer, httplib::Response& response,
-                   std::chrono::milliseconds interval);
+                   std::chrono::milliseconds interval, std::optional<uint64_t> release);
     void waitForStop();
     void recordViolation(const std::string& violation);
 
@@ -199,6 +205,7 @@ struct FakeGoogle::Impl {
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
+    uint64_t releases = 0;  // releaseHeld() calls, under stopMutex
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     int boundPort = 0;
@@ -292,16 +299,43 @@ bool FakeGoogle::Impl::waitOrStop(std::chrono::milliseconds delay) {
     return stopSignal.wait_for(lock, delay, [this] { return stopping; });
 }
 
+bool FakeGoogle::Impl::waitForRelease(uint64_t since) {
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait(lock, [&] { return stopping || releases > since; });
+    return stopping;
+}
+
+bool FakeGoogle::Impl::isReleased(uint64_t since) {
+    std::lock_guard lock(stopMutex);
+    return releases > since;
+}
+
+void FakeGoogle::Impl::releaseHeld() {
+    {
+        std::lock_guard lock(stopMutex);
+        ++releases;
+    }
+    stopSignal.notify_all();
+}
+
 void FakeGoogle::Impl::writeDrip(const ServiceResponse& answer, httplib::Response& response,
-                                 std::chrono::milliseconds interval) {
+                                 std::chrono::milliseconds interval,
+                                 std::optional<uint64_t> release) {
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
     // A body of at least one byte, so that the client waits for something.
     auto body = std::make_shared<std::string>(answer.body.empty() ? kMalformedBody : answer.body);
     response.set_content_provider(
         body->size(), answer.contentType.empty() ? "application/json" : answer.contentType,
-        [this, body, interval](size_t offset, size_t, httplib::DataSink& sink) {
-            if (!sink.is_writable() || !sink.write(body->data() + offset, 1)) return false;
+        [this, body, interval, release](size_t offset, size_t, httplib::DataSink& sink) {
+            if (!sink.is_writable()) return false;
+            if (release && isReleased(*release)) {
+                return sink.write(body->data() + offset, body->size() - offset);
+            }
+            if (release && offset + 1 == body->size()) {
+                return !waitForRelease(*release) && sink.write(body->data() + offset, 1);
+            }
+            if (!sink.write(body->data() + offset, 1)) return false;
             return !waitOrStop(interval);
         });
 }
@@ -339,7 +373,7 @@ const Route* FakeGoogle::Impl::admit(ServiceRequest& request, std::optional<Faul
                                   request.body, route ? route->methodId : "", inFlight});
     checkContract(request, route);
     if (route && route->needsAccessToken) oauth.countApiRequest();
-    if (route) fault = faults.take(route->methodId);
+    if (route) fault = faults.take(route->methodId, request.rawPath);
     return route;
 }
 
@@ -411,9 +445,16 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
         }
     } leaving{*this};
     const Route* route = admit(request, fault);
+    // Only a release that comes after the call arrived lets its answer go.
+    std::optional<uint64_t> releasesBefore;
+    if (fault && (fault->kind == Fault::Kind::Held || fault->untilReleased)) {
+        std::lock_guard lock(stopMutex);
+        releasesBefore = releases;
+    }
     const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
     if (!route) return writeResponse(unrouted(request), response);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
+    if (fault && fault->kind == Fault::Kind::Held && waitForRelease(*releasesBefore)) return drop();
     if (fault && fault->kind == Fault::Kind::Drop) return drop();
     if (fault && fault->kind == Fault::Kind::EndlessPages) {
         return writeResponse(endlessPage(*route, request), response);
@@ -425,7 +466,9 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     if (!fault) return writeResponse(answer, response);
     answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
     if (fault->kind == Fault::Kind::CutOff) return writeCutOff(answer, response);
-    if (fault->kind == Fault::Kind::Drip) return writeDrip(answer, response, fault->delay);
+    if (fault->kind == Fault::Kind::Drip) {
+        return writeDrip(answer, response, fault->delay, releasesBefore);
+    }
     writeResponse(answer, response);
 }
 
@@ -501,6 +544,10 @@ void FakeGoogle::injectFault(const std::string& methodId, Fault fault, int times
 std::vector<std::string> FakeGoogle::unhitFaults() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->faults.unhit();
+}
+
+void FakeGoogle::releaseHeld() {
+    impl_->releaseHeld();
 }
 
 void FakeGoogle::clearFaults() {

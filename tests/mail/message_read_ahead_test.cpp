@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brisvane::mail {
@@ -52,6 +53,35 @@ TEST(MessageReadAheadTest, NothingReadsAheadTheMessageTheCursorFetches) {
 
     readAhead.moveTo(messages, 1, gets.starter());
     EXPECT_TRUE(readAhead.take(messages, 2));
+}
+
+// The gets out belong to the loop of the thread that started them. A step on
+// another thread gives them up and keeps what was answered, reads ahead again
+// from its second step, and what the first thread's loop completes later
+// changes nothing.
+TEST(MessageReadAheadTest, AStepOnAnotherThreadGivesUpTheGetsOutOnTheFirst) {
+    const auto messages = listOf(8);
+    HeldGets gets;
+    MessageReadAhead readAhead;
+    readAhead.moveTo(messages, 0, gets.starter());
+    gets.answer(0);  // m1 answered: the window grows and m3 starts
+    ASSERT_THAT(gets.started, ElementsAre("m1", "m2", "m3"));
+    ASSERT_EQ(readAhead.windowSize(), 3u);
+
+    std::thread([&] {
+        EXPECT_TRUE(readAhead.take(messages, 1));
+        readAhead.moveTo(messages, 1, gets.starter());
+        EXPECT_EQ(gets.started.size(), 3u) << "read ahead on the step that changed threads";
+        EXPECT_FALSE(readAhead.take(messages, 2));  // out on the first thread: the cursor's
+        readAhead.moveTo(messages, 2, gets.starter());
+    }).join();
+    EXPECT_THAT(gets.started, ElementsAre("m1", "m2", "m3", "m3", "m4", "m5"));
+
+    gets.answer(1);  // m2 and m3 as the first thread's loop completes them
+    gets.answer(2);
+    EXPECT_EQ(readAhead.heldAnswers(), 0u);
+    EXPECT_EQ(readAhead.windowSize(), 3u);
+    EXPECT_EQ(gets.started.size(), 6u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // several gets in flight but never more than eight, each answer and each error
 // reaching the script only when its cursor gets there, nothing fetched past the
 // window once the script stops, a service that pushes back met with a smaller
-// window, and a refused token renewed on the path every request takes.
+// window, a refused token renewed on the path every request takes, a get still
+// out when the cursor's wait ends read as a time-out, and a walk carried on by
+// other threads than the one that read ahead.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,11 +14,14 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/runloop/wait.h"
 #include "tests/functions/signed_in_fixture.h"
+#include "tests/host/test_support.h"
 
 namespace brisvane::testing {
 namespace {
@@ -332,6 +337,33 @@ TEST_P(MailReadAheadTest, AWalkCarriedOnByOtherThreadsDeliversEveryMessage) {
             EXPECT_LT(longest, wholeWait / 2);
         }
     }
+}
+
+// The same walk through fmhost, which runs each call on a new thread as a
+// server does when asked to: every message, in order, with a clear record.
+TEST_P(MailReadAheadTest, FmhostWithAThreadPerCallWalksEveryMessage) {
+    std::string script = "ZORV_LoadSession(\"" + demoSession() +
+                         "\")\nZORV_OpenFolder(\"INBOX\"; \"mail\")\nZORV_GetFirstRecord\n"
+                         "ZORV_GetLastError\n";
+    std::vector<std::string> expected = {"0", "0", ids_[0], kSuccessText};
+    for (size_t i = 1; i <= kMessages; ++i) {
+        script += "ZORV_GetNextRecord\nZORV_GetLastError\n";
+        expected.push_back(i < kMessages ? ids_[i] : "END");
+        expected.push_back(kSuccessText);
+    }
+    const std::string path = folder_ + "/walk.fmh";
+    hosttest::writeFile(path, script);
+    const hosttest::RunResult run = hosttest::runProgram(
+        BRISVANE_BIN_DIR "/fmhost",
+        {"--bundle", bundlePath(edition()), "--app-kind", std::to_string(edition().hostKind),
+         "--thread-per-call", "--json", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> answers;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        answers.push_back(nlohmann::json::parse(line).value("text", "<none>"));
+    }
+    EXPECT_THAT(answers, ElementsAreArray(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, MailReadAheadTest, ::testing::Values(&kDesktop, &kServer),

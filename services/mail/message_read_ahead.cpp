@@ -99,8 +99,9 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
     }
 
     // A step on another thread than the requests out were started on: they
-    // are given up (the cursor fetches those messages itself), and what was
-    // answered stays.
+    // are given up, and so are those waiting for a pause whose timer is that
+    // thread's (the cursor fetches those messages itself); what was answered
+    // stays.
     void followCallingThread() {
         const uint64_t current = runloop::RunLoop::current().id();
         if (loopId == current) return;
@@ -110,8 +111,9 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
         ++epoch;
         running = 0;
         resumeScheduled = false;
-        std::erase_if(entries,
-                      [](const auto& item) { return item.second.state == State::Running; });
+        std::erase_if(entries, [](const auto& item) {
+            return item.second.state == State::Running || item.second.state == State::PushedBack;
+        });
     }
 
     void start(size_t index, Entry& entry) {

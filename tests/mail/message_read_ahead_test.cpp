@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/runloop/wait.h"
 
 namespace brisvane::mail {
 namespace {
@@ -82,6 +85,26 @@ TEST(MessageReadAheadTest, AStepOnAnotherThreadGivesUpTheGetsOutOnTheFirst) {
     EXPECT_EQ(readAhead.heldAnswers(), 0u);
     EXPECT_EQ(readAhead.windowSize(), 3u);
     EXPECT_EQ(gets.started.size(), 6u);
+}
+
+// A get the service pushed back waits for a pause whose timer is the first
+// thread's: on another thread the cursor fetches that message at once rather
+// than wait a whole request's wait for a restart that cannot come there.
+TEST(MessageReadAheadTest, AGetPushedBackOnOneThreadIsFetchedByTheCursorOnAnother) {
+    const auto messages = listOf(4);
+    HeldGets gets;
+    MessageReadAhead readAhead;
+    readAhead.moveTo(messages, 0, gets.starter());
+    ASSERT_THAT(gets.started, ElementsAre("m1", "m2"));
+    gets.completions[0](
+        rest::Outcome<rest::Json>::failed(PlatformError{"Backend Error", 503, std::nullopt}));
+
+    const auto wholeWait = runloop::kRequestSlices * runloop::waitSlice();
+    std::thread([&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(readAhead.take(messages, 1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, wholeWait);
+    }).join();
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ protected:
         };
     }
 
+    // The adapter waited a whole wait in vain for a request it started ahead
+    // through queryStarter: the engine reads it as it reads a runQuery whose
+    // wait ran out.
+    void noteAwaitedInVain() const { runner_->noteAwaitedInVain(); }
+
 private:
     std::shared_ptr<BVError> lastError_ = BVError::init();
     std::shared_ptr<rest::Service> service_;

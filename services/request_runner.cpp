@@ -159,10 +159,16 @@ public:
         return outcome;
     }
 
-    // A request started ahead answers no operation: its wait is not tallied.
+    // A request started ahead answers no operation: its wait is not tallied
+    // unless an operation awaited it in vain.
     void start(const rest::Service& service, const rest::Query& query, const RunOptions& options,
                std::function<void(Outcome<Json>)> completion) override {
         inner_->start(service, query, options, std::move(completion));
+    }
+
+    void noteAwaitedInVain() override {
+        tally_->noteTimedOut();
+        inner_->noteAwaitedInVain();
     }
 
 private:

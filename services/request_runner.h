@@ -72,6 +72,10 @@ public:
     virtual void start(const rest::Service& service, const rest::Query& query,
                        const RunOptions& options,
                        std::function<void(rest::Outcome<rest::Json>)> completion) = 0;
+
+    // A request started ahead was awaited by an operation for a whole wait
+    // in vain: the operation reads it as it reads a run() whose wait ran out.
+    virtual void noteAwaitedInVain() {}
 };
 
 // Counts the requests whose wait ran out. An operation that answers its empty

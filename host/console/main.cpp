@@ -2,12 +2,14 @@
 // message, evaluates calls from -e options and then from a script, sends
 // shut-down and prints one result per call.
 #include <charconv>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brisvane_host/host.hpp"
@@ -25,9 +27,11 @@ constexpr int kFailure = 2;
 
 constexpr const char* kUsage =
     "usage: fmhost [--bundle PATH | --server] [--host-version N] [--app-kind N] [--json]\n"
-    "              [--list | --list-markdown] [-e CALL]... [SCRIPT | -]\n"
-    "  --list           print the functions the bundle registered before evaluating anything\n"
-    "  --list-markdown  the same as a Markdown table (scripts/make-functions-doc uses it)\n";
+    "              [--thread-per-call] [--list | --list-markdown] [-e CALL]... [SCRIPT | -]\n"
+    "  --thread-per-call  evaluate each call on a new thread, joined before the next call,\n"
+    "                     as FileMaker Server runs calls on whichever of its threads is free\n"
+    "  --list             print the functions the bundle registered before evaluating anything\n"
+    "  --list-markdown    the same as a Markdown table (scripts/make-functions-doc uses it)\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -40,6 +44,7 @@ struct Options {
     int16_t hostVersion = 57;
     std::optional<uint8_t> appKind;
     bool json = false;
+    bool threadPerCall = false;
     bool list = false;
     bool markdown = false;  // with list
     bool help = false;
@@ -75,6 +80,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.appKind = integerOption<uint8_t>(arg, next());
         } else if (arg == "--json") {
             o.json = true;
+        } else if (arg == "--thread-per-call") {
+            o.threadPerCall = true;
         } else if (arg == "--list") {
             o.list = true;
         } else if (arg == "--list-markdown") {
@@ -119,14 +126,15 @@ uint8_t applicationKind(const Options& o) {
 
 class Console {
 public:
-    Console(Host& host, bool json) : evaluator_(host), json_(json) {}
+    Console(Host& host, bool json, bool threadPerCall)
+        : evaluator_(host), json_(json), threadPerCall_(threadPerCall) {}
 
     // Evaluates one line; answers false (after saying why) when it could not.
     bool evaluateLine(const std::string& where, std::string line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         try {
             const auto statement = brisvane::fmhost::parseLine(line);
-            if (statement) print(*statement, evaluator_.evaluate(*statement));
+            if (statement) print(*statement, evaluate(*statement));
             return true;
         } catch (const brisvane::fmhost::SyntaxError& e) {
             std::cerr << "fmhost: " << where << ": syntax error: " << e.what() << "\n";
@@ -137,6 +145,23 @@ public:
     }
 
 private:
+    brisvane::host::Result evaluate(const brisvane::fmhost::Statement& statement) {
+        if (!threadPerCall_) return evaluator_.evaluate(statement);
+        // A thread of its own, ended before the next call: nothing the call
+        // left on its thread is there for the next one.
+        std::optional<brisvane::host::Result> result;
+        std::exception_ptr raised;
+        std::thread([&] {
+            try {
+                result = evaluator_.evaluate(statement);
+            } catch (...) {
+                raised = std::current_exception();
+            }
+        }).join();
+        if (raised) std::rethrow_exception(raised);
+        return std::move(*result);
+    }
+
     void print(const brisvane::fmhost::Statement& statement, const brisvane::host::Result& result) {
         if (json_) {
             std::cout << brisvane::fmhost::jsonResult(statement.callText, result) << "\n";
@@ -148,6 +173,7 @@ private:
 
     Evaluator evaluator_;
     bool json_;
+    bool threadPerCall_;
 };
 
 // Makes the folder of a script the working folder for its life, and puts the
@@ -242,7 +268,7 @@ int run(const Options& o, const char* argv0) {
             return kFailure;
         }
         if (o.list) o.markdown ? listFunctionsMarkdown(host) : listFunctions(host);
-        Console console(host, o.json);
+        Console console(host, o.json, o.threadPerCall);
         const bool evaluated = evaluateAll(console, o, script);
         host.shutdown();
         return evaluated ? 0 : kFailure;

@@ -19,6 +19,11 @@ int toPollTimeout(RunLoop::Clock::duration timeout) {
     return ms > 1'000'000 ? 1'000'000 : static_cast<int>(ms);
 }
 
+std::uint64_t nextLoopId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 bool LoopHandle::post(std::function<void()> fn) const {
@@ -30,7 +35,7 @@ RunLoop& RunLoop::current() {
     return loop;
 }
 
-RunLoop::RunLoop() : posted_(std::make_shared<PostQueue>()) {}
+RunLoop::RunLoop() : id_(nextLoopId()), posted_(std::make_shared<PostQueue>()) {}
 
 RunLoop::~RunLoop() {
     posted_->close();

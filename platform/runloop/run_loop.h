@@ -45,6 +45,9 @@ public:
     ~RunLoop();
 
     // --- any thread ---
+    // Tells this loop from every other of the process, one that took its
+    // place after its thread ended included.
+    std::uint64_t id() const { return id_; }
     void post(std::function<void()> fn);
     LoopHandle handle() const;
     // Ends the run in progress early, or the next one when none is running.
@@ -83,6 +86,7 @@ private:
     void dispatchReady(const ::pollfd* fds, const WatchId* ids, std::size_t count);
     Clock::time_point nextTimerDue(Clock::time_point otherwise) const;
 
+    const std::uint64_t id_;
     std::shared_ptr<PostQueue> posted_;
     std::atomic<bool> stopRequested_{false};
     std::multimap<Clock::time_point, TimerId> timerOrder_;

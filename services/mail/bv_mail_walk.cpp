@@ -17,8 +17,9 @@ std::optional<BVMail::Message> BVMail::walkToRecord(const std::vector<Message>& 
     std::optional<rest::Outcome<Message>> outcome;
     if (auto readAhead = readAhead_->take(messages, index)) {
         // The answer is this message's own, error included, as the cursor's
-        // own request would have had it.
+        // own request would have had it; so is a wait for it that ran out.
         setRefreshNeeded(false);
+        if (readAhead->isTimedOut()) noteAwaitedInVain();
         outcome = std::move(*readAhead).as<Message>();
         if (outcome->isFailed()) lastError()->setErrorWithNSError(*outcome->error());
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
 
 #include "platform/rest/retry.h"
 #include "platform/runloop/run_loop.h"
@@ -61,6 +62,17 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
     bool cursorFetching = false;
     Clock::time_point pausedUntil{};
     bool resumeScheduled = false;
+    // The loop the requests out were started on: only its thread runs their
+    // completions and the pause's timer, and only while that thread is in a
+    // call (under the engine's lock, as every use of this core is).
+    std::optional<uint64_t> loopId;
+    // Bumped when a step on another thread gives up the requests out: a
+    // completion or timer of an older epoch then changes nothing.
+    uint64_t epoch = 0;
+    // This step came on another thread: it reads nothing ahead, so that a
+    // host that runs every call on a new thread never starts gets that no
+    // later call could complete.
+    bool threadChanged = false;
     int pushBackRun = 0;  // windows shrunk since the last answer, for the backoff
     rest::RandomSource random = rest::defaultRandomSource();
 
@@ -86,14 +98,35 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
         }
     }
 
+    // A step on another thread than the requests out were started on: they
+    // are given up, and so are those waiting for a pause whose timer is that
+    // thread's (the cursor fetches those messages itself); what was answered
+    // stays.
+    void followCallingThread() {
+        const uint64_t current = runloop::RunLoop::current().id();
+        if (loopId == current) return;
+        threadChanged = loopId.has_value();
+        loopId = current;
+        if (!threadChanged) return;
+        ++epoch;
+        running = 0;
+        resumeScheduled = false;
+        std::erase_if(entries, [](const auto& item) {
+            return item.second.state == State::Running || item.second.state == State::PushedBack;
+        });
+    }
+
     void start(size_t index, Entry& entry) {
         entry.state = State::Running;
         entry.serial = nextSerial++;
         ++running;
-        starter(entry.messageId, [weak = weak_from_this(), index, serial = entry.serial,
-                                  stamp = window.stamp()](rest::Outcome<rest::Json> outcome) {
-            if (auto core = weak.lock()) core->onDone(index, serial, stamp, std::move(outcome));
-        });
+        starter(entry.messageId,
+                [weak = weak_from_this(), index, serial = entry.serial, stamp = window.stamp(),
+                 epoch = epoch](rest::Outcome<rest::Json> outcome) {
+                    auto core = weak.lock();
+                    if (core && core->epoch == epoch)
+                        core->onDone(index, serial, stamp, std::move(outcome));
+                });
     }
 
     void onDone(size_t index, uint64_t serial, uint64_t stamp, rest::Outcome<rest::Json> outcome) {
@@ -139,12 +172,13 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
     void scheduleResume() {
         if (resumeScheduled) return;
         resumeScheduled = true;
-        runloop::RunLoop::current().addTimer(pausedUntil - Clock::now(), [weak = weak_from_this()] {
-            if (auto core = weak.lock()) {
-                core->resumeScheduled = false;
-                core->topUp();
-            }
-        });
+        runloop::RunLoop::current().addTimer(pausedUntil - Clock::now(),
+                                             [weak = weak_from_this(), epoch = epoch] {
+                                                 auto core = weak.lock();
+                                                 if (!core || core->epoch != epoch) return;
+                                                 core->resumeScheduled = false;
+                                                 core->topUp();
+                                             });
     }
 };
 
@@ -155,6 +189,7 @@ MessageReadAhead::~MessageReadAhead() = default;
 std::optional<rest::Outcome<rest::Json>> MessageReadAhead::take(
     const std::vector<rest::gmail::Message>& messages, size_t index) {
     Core& core = *core_;
+    core.followCallingThread();
     const std::string messageId = messages.at(index).identifier().value_or("");
     // The cursor fetches the message itself: its place is kept so that
     // nothing reads it ahead while the cursor's own get is out.
@@ -173,8 +208,8 @@ std::optional<rest::Outcome<rest::Json>> MessageReadAhead::take(
         const State state = core.entries.at(index).state;
         return state != State::Running && state != State::PushedBack;
     };
-    // Completions run during this wait; they change entries' states, and
-    // only moveTo and forget remove entries.
+    // Completions run during this wait, on this thread; they change
+    // entries' states, and only moveTo and forget remove entries.
     runloop::waitUntil(settled, runloop::kRequestSlices);
     Core::Entry& entry = core.entries.at(index);
     if (entry.state == State::Answered) {
@@ -197,6 +232,7 @@ void MessageReadAhead::setCursorFetching(bool fetching) {
 void MessageReadAhead::moveTo(const std::vector<rest::gmail::Message>& messages, size_t index,
                               Starter starter) {
     Core& core = *core_;
+    core.followCallingThread();
     core.starter = std::move(starter);
     core.cursor = index;
     core.ahead.clear();
@@ -211,6 +247,7 @@ void MessageReadAhead::moveTo(const std::vector<rest::gmail::Message>& messages,
         if (position <= index || position - index > core.ahead.size()) return true;
         return entry.messageId != core.ahead[position - index - 1];
     });
+    if (std::exchange(core.threadChanged, false)) return;
     core.topUp();
 }
 

@@ -12,6 +12,15 @@
 // started more than the window ahead of the cursor, and an answer is kept only
 // until the cursor passes its message or forget() is called, so at most
 // kMaxWindow messages are held.
+//
+// The gets run on the loop of the thread whose call started them: only that
+// thread, in a later call, can complete them. A host may run each call on
+// another thread (FileMaker Server does): a step on another thread gives up
+// the gets still out, whose messages the cursor then fetches itself, keeps
+// what was answered, and reads nothing ahead until the walk takes a second
+// step on one thread. Every use of this object is under the engine's call
+// lock, and completions and timers run only inside a call's wait on their
+// own thread, so no two threads touch it at once.
 #pragma once
 
 #include <cstddef>

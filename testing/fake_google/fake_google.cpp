@@ -168,13 +168,16 @@ struct FakeGoogle::Impl {
     ServiceResponse endlessPage(const Route& route, ServiceRequest request);
     // Waits up to `delay`; true when the emulator is stopping instead.
     bool waitOrStop(std::chrono::milliseconds delay);
+    // Waits for the test's release after `since` (a count of releases);
+    // true when the emulator is stopping instead.
     uint64_t releasesSoFar();
-    // Waits for a release beyond the first `releasesBefore`; true when the
-    // emulator is stopping instead.
-    bool holdOrStop(uint64_t releasesBefore);
-    // Sends the status line and the headers, then the body a byte at a time.
+    bool waitForRelease(uint64_t since);
+    bool isReleased(uint64_t since);
+    void releaseHeld();
+    // Sends the status line and the headers, then the body a byte at a time;
+    // `release`: the last byte waits for the test's release after that count.
     void writeDrip(const ServiceResponse& answer, httplib::Response& response,
-                   std::chrono::milliseconds interval);
+                   std::chrono::milliseconds interval, std::optional<uint64_t> release);
     void waitForStop();
     void recordViolation(const std::string& violation);
 
@@ -203,7 +206,7 @@ struct FakeGoogle::Impl {
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
-    uint64_t releases = 0;  // how many times the held answers were released
+    uint64_t releases = 0;  // releaseHeld() calls, under stopMutex
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     int boundPort = 0;
@@ -302,22 +305,43 @@ uint64_t FakeGoogle::Impl::releasesSoFar() {
     return releases;
 }
 
-bool FakeGoogle::Impl::holdOrStop(uint64_t releasesBefore) {
+bool FakeGoogle::Impl::waitForRelease(uint64_t since) {
     std::unique_lock lock(stopMutex);
-    stopSignal.wait(lock, [&] { return stopping || releases != releasesBefore; });
+    stopSignal.wait(lock, [&] { return stopping || releases > since; });
     return stopping;
 }
 
+bool FakeGoogle::Impl::isReleased(uint64_t since) {
+    std::lock_guard lock(stopMutex);
+    return releases > since;
+}
+
+void FakeGoogle::Impl::releaseHeld() {
+    {
+        std::lock_guard lock(stopMutex);
+        ++releases;
+    }
+    stopSignal.notify_all();
+}
+
 void FakeGoogle::Impl::writeDrip(const ServiceResponse& answer, httplib::Response& response,
-                                 std::chrono::milliseconds interval) {
+                                 std::chrono::milliseconds interval,
+                                 std::optional<uint64_t> release) {
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
     // A body of at least one byte, so that the client waits for something.
     auto body = std::make_shared<std::string>(answer.body.empty() ? kMalformedBody : answer.body);
     response.set_content_provider(
         body->size(), answer.contentType.empty() ? "application/json" : answer.contentType,
-        [this, body, interval](size_t offset, size_t, httplib::DataSink& sink) {
-            if (!sink.is_writable() || !sink.write(body->data() + offset, 1)) return false;
+        [this, body, interval, release](size_t offset, size_t, httplib::DataSink& sink) {
+            if (!sink.is_writable()) return false;
+            if (release && isReleased(*release)) {
+                return sink.write(body->data() + offset, body->size() - offset);
+            }
+            if (release && offset + 1 == body->size()) {
+                return !waitForRelease(*release) && sink.write(body->data() + offset, 1);
+            }
+            if (!sink.write(body->data() + offset, 1)) return false;
             return !waitOrStop(interval);
         });
 }
@@ -355,7 +379,7 @@ const Route* FakeGoogle::Impl::admit(ServiceRequest& request, std::optional<Faul
                                   request.body, route ? route->methodId : "", inFlight});
     checkContract(request, route);
     if (route && route->needsAccessToken) oauth.countApiRequest();
-    if (route) fault = faults.take(route->methodId);
+    if (route) fault = faults.take(route->methodId, request.rawPath);
     return route;
 }
 
@@ -433,7 +457,7 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
     if (!route) return writeResponse(unrouted(request), response);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
-    if (fault && fault->kind == Fault::Kind::Unanswered && holdOrStop(releasesBefore))
+    if (fault && fault->kind == Fault::Kind::Unanswered && waitForRelease(releasesBefore))
         return drop();
     if (fault && fault->kind == Fault::Kind::Drop) return drop();
     if (fault && fault->kind == Fault::Kind::EndlessPages) {
@@ -446,7 +470,10 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     if (!fault) return writeResponse(answer, response);
     answer.headers.insert(answer.headers.end(), fault->headers.begin(), fault->headers.end());
     if (fault->kind == Fault::Kind::CutOff) return writeCutOff(answer, response);
-    if (fault->kind == Fault::Kind::Drip) return writeDrip(answer, response, fault->delay);
+    if (fault->kind == Fault::Kind::Drip) {
+        const auto release = fault->untilReleased ? std::optional(releasesBefore) : std::nullopt;
+        return writeDrip(answer, response, fault->delay, release);
+    }
     writeResponse(answer, response);
 }
 
@@ -519,17 +546,13 @@ void FakeGoogle::injectFault(const std::string& methodId, Fault fault, int times
     impl_->faults.add(methodId, std::move(fault), times);
 }
 
-void FakeGoogle::releaseHeld() {
-    {
-        std::lock_guard lock(impl_->stopMutex);
-        ++impl_->releases;
-    }
-    impl_->stopSignal.notify_all();
-}
-
 std::vector<std::string> FakeGoogle::unhitFaults() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->faults.unhit();
+}
+
+void FakeGoogle::releaseHeld() {
+    impl_->releaseHeld();
 }
 
 void FakeGoogle::clearFaults() {

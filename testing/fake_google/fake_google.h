@@ -105,7 +105,8 @@ public:
     // "oauth2.token", ...) meet this fault, after any planned before them. A fault
     // comes before the token check; a delayed call is then served as usual.
     void injectFault(const std::string& methodId, Fault fault, int times = 1);
-    // Sends the answers held by Fault::unanswered() so far.
+    // Lets every answer held by Fault::unanswered() or a drip untilRelease()
+    // go, those of calls already in and none of later ones.
     void releaseHeld();
     std::vector<std::string> unhitFaults() const;
     bool allFaultsHit() const { return unhitFaults().empty(); }

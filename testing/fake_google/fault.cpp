@@ -1,5 +1,7 @@
 #include "testing/fake_google/fault.h"
 
+#include <algorithm>
+
 namespace brisvane::fake {
 
 Fault Fault::httpStatus(int status, std::string message) {
@@ -70,12 +72,26 @@ Fault Fault::drip(std::chrono::milliseconds interval) {
     return fault;
 }
 
+Fault Fault::untilRelease() && {
+    untilReleased = true;
+    return std::move(*this);
+}
+
+Fault Fault::forResource(std::string id) && {
+    target = std::move(id);
+    return std::move(*this);
+}
+
 Fault Fault::withHeader(std::string name, std::string value) && {
     headers.emplace_back(std::move(name), std::move(value));
     return std::move(*this);
 }
 
 std::string Fault::describe() const {
+    return target.empty() ? what() : what() + " for " + target;
+}
+
+std::string Fault::what() const {
     switch (kind) {
         case Kind::Status:
             return "status " + std::to_string(status);
@@ -96,7 +112,8 @@ std::string Fault::describe() const {
         case Kind::EndlessPages:
             return "endless pages";
         case Kind::Drip:
-            return "body dripped a byte every " + std::to_string(delay.count()) + " ms";
+            return "body dripped a byte every " + std::to_string(delay.count()) + " ms" +
+                   (untilReleased ? " until released" : "");
     }
     return "fault";
 }
@@ -105,12 +122,17 @@ void FaultPlan::add(const std::string& methodId, Fault fault, int times) {
     if (times > 0) planned_[methodId].push_back(Planned{std::move(fault), times});
 }
 
-std::optional<Fault> FaultPlan::take(const std::string& methodId) {
+std::optional<Fault> FaultPlan::take(const std::string& methodId, std::string_view rawPath) {
     auto found = planned_.find(methodId);
-    if (found == planned_.end() || found->second.empty()) return std::nullopt;
-    Planned& next = found->second.front();
-    Fault fault = next.fault;
-    if (--next.remaining == 0) found->second.erase(found->second.begin());
+    if (found == planned_.end()) return std::nullopt;
+    const std::string_view segment = rawPath.substr(rawPath.rfind('/') + 1);
+    auto& faults = found->second;
+    const auto next = std::find_if(faults.begin(), faults.end(), [&](const Planned& planned) {
+        return planned.fault.target.empty() || planned.fault.target == segment;
+    });
+    if (next == faults.end()) return std::nullopt;
+    Fault fault = next->fault;
+    if (--next->remaining == 0) faults.erase(next);
     return fault;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/fake_google/service_exchange.h"
@@ -32,6 +33,11 @@ struct Fault {
     std::string message;
     std::chrono::milliseconds delay{0};  // Delay: the whole wait; Drip: between two bytes
     NameValueList headers;               // extra answer headers, e.g. Retry-After
+    // Drip: the last byte waits for the test's release; once released, what
+    // is left goes at once.
+    bool untilReleased = false;
+    // Only a call whose path ends in this segment (an ID) meets it; "": any call.
+    std::string target;
 
     static Fault httpStatus(int status, std::string message = "");
     static Fault delayed(std::chrono::milliseconds delay);
@@ -56,16 +62,25 @@ struct Fault {
     // A server that keeps the connection busy without ever finishing in time:
     // each byte of the answer comes `interval` after the one before.
     static Fault drip(std::chrono::milliseconds interval);
+    // A drip that never finishes before the test calls releaseHeld().
+    Fault untilRelease() &&;
+    // Met by the next call of the method for this resource only (the last
+    // segment of its path, percent-encoding kept), whatever calls come first.
+    Fault forResource(std::string id) &&;
     Fault withHeader(std::string name, std::string value) &&;
 
     std::string describe() const;
+
+private:
+    std::string what() const;
 };
 
 class FaultPlan {
 public:
     void add(const std::string& methodId, Fault fault, int times);
-    // The fault planned for this call of the method, if any; counts it as hit.
-    std::optional<Fault> take(const std::string& methodId);
+    // The fault planned for this call of the method (on the path given), if
+    // any; counts it as hit. A fault for another resource waits for its own.
+    std::optional<Fault> take(const std::string& methodId, std::string_view rawPath = {});
     // Planned faults not (or not as many times as planned) hit yet.
     std::vector<std::string> unhit() const;
     void clear() { planned_.clear(); }

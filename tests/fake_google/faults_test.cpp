@@ -97,6 +97,43 @@ TEST_F(FaultsTest, ADrippedAnswerComesWholeButAByteAtATime) {
     EXPECT_GE(took, (whole.body.size() - 1) * 50ms);
 }
 
+// A held answer, and the last byte of a drip held the same way, come only
+// when the test lets them go, however long the client waits.
+TEST_F(FaultsTest, HeldAnswersWaitForTheTestsRelease) {
+    const Reply whole = api().get(kMessages);
+    for (const Fault& fault : {Fault::unanswered(), Fault::drip(1ms).untilRelease()}) {
+        SCOPED_TRACE(fault.describe());
+        google_.injectFault(kList, fault, 2);
+        const size_t before = google_.requestCount(kList);
+        ApiClient impatient(google_);
+        impatient.setReadTimeout(300ms);
+        EXPECT_EQ(impatient.get(kMessages).error, httplib::Error::Read);
+
+        Reply released;
+        std::thread patient([&] { released = api().get(kMessages); });
+        while (google_.requestCount(kList) < before + 2) std::this_thread::sleep_for(5ms);
+        google_.releaseHeld();
+        patient.join();
+        EXPECT_EQ(released.status, 200);
+        EXPECT_EQ(released.body, whole.body);
+        EXPECT_TRUE(google_.allFaultsHit());
+    }
+}
+
+// A fault planned for one resource waits for its call, whatever calls of the
+// method come first, and then serves the next planned fault's turn.
+TEST_F(FaultsTest, AFaultForOneResourceWaitsForItsCall) {
+    google_.injectFault("gmail.users.labels.get", Fault::httpStatus(503).forResource("SENT"));
+    google_.injectFault("gmail.users.labels.get", Fault::httpStatus(404));
+    EXPECT_EQ(api().get(kLabels + "/INBOX").status, 404);
+    EXPECT_EQ(api().get(kLabels + "/INBOX").status, 200);
+    EXPECT_THAT(google_.unhitFaults(),
+                ElementsAre("gmail.users.labels.get: status 503 for SENT (1 call(s) left)"));
+    EXPECT_EQ(api().get(kLabels + "/SENT").status, 503);
+    EXPECT_TRUE(google_.allFaultsHit());
+    EXPECT_EQ(api().get(kLabels + "/SENT").status, 200);
+}
+
 TEST_F(FaultsTest, EmptyAndMalformedBodiesComeWithTheirStatus) {
     google_.injectFault(kList, Fault::emptyBody());
     google_.injectFault(kList, Fault::malformedBody());

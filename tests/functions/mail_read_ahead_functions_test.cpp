@@ -2,15 +2,26 @@
 // several gets in flight but never more than eight, each answer and each error
 // reaching the script only when its cursor gets there, nothing fetched past the
 // window once the script stops, a service that pushes back met with a smaller
-// window, and a refused token renewed on the path every request takes.
+// window, a refused token renewed on the path every request takes, a get still
+// out when the cursor's wait ends read as a time-out, and a walk carried on by
+// other threads than the one that read ahead.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
+#include <thread>
 
+#include "platform/runloop/wait.h"
 #include "tests/functions/signed_in_fixture.h"
+#include "tests/host/test_support.h"
 
 namespace brisvane::testing {
 namespace {
@@ -122,6 +133,46 @@ TEST_P(MailReadAheadTest, AnErrorObjectReadAheadReadsAsTheCursorsOwnWould) {
     EXPECT_THAT(errors, ElementsAreArray({expected}));
 }
 
+// A message whose get read ahead is still out when the cursor's wait for it
+// ends reads as the cursor's own get would have: the time-out record, the
+// walk going on past it. The answer is held until that call has returned.
+TEST_P(MailReadAheadTest, AGetStillOutWhenTheWaitEndsReadsAsATimeOut) {
+    constexpr size_t kHeld = 9;
+    const std::string timedOut =
+        "Message: The request timed out.\r\nCode: -1001\r\nExtended: GetNextRecord";
+    struct Case {
+        const char* what;
+        fake::Fault fault;
+    };
+    const Case cases[] = {
+        {"held", fake::Fault::unanswered()},
+        {"dripped", fake::Fault::drip(5ms).untilRelease()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        google_.clearRequests();
+        ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]) << errorText();
+        google_.injectFault(kGet, fake::Fault(c.fault).forResource(ids_[kHeld]));
+        std::vector<std::string> answers;
+        std::vector<std::string> expected;
+        for (size_t i = 1; i < kMessages; ++i) {
+            const std::string answer = call("ZORV_GetNextRecord");
+            answers.push_back(answer + " " + errorText());
+            expected.push_back(i == kHeld ? "!!ERROR!! " + timedOut : ids_[i] + " " + kSuccessText);
+            // The client has given up on it: the answer may come now.
+            if (i == kHeld) google_.releaseHeld();
+        }
+        EXPECT_THAT(answers, ElementsAreArray(expected));
+        EXPECT_EQ(call("ZORV_GetNextRecord"), "END");
+        EXPECT_TRUE(google_.allFaultsHit());
+        // Every message asked for once: the one held was not fetched again.
+        std::multiset<size_t> positions;
+        for (const Get& get : gets()) positions.insert(get.position);
+        EXPECT_EQ(positions.size(), kMessages);
+        EXPECT_EQ(std::set<size_t>(positions.begin(), positions.end()).size(), kMessages);
+    }
+}
+
 TEST_P(MailReadAheadTest, NothingIsFetchedPastTheWindowOnceTheScriptStops) {
     ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]);
     for (size_t i = 1; i <= 9; ++i) ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[i]);
@@ -192,6 +243,127 @@ TEST_P(MailReadAheadTest, AMessageSavedAheadOfTheCursorIsFetchedAfresh) {
     EXPECT_EQ(call("ZORV_GetFieldValue", {"labelids"}), "INBOX\nSTARRED");
     // Read ahead, opened by the script, fetched afresh by the walk.
     EXPECT_EQ(getsOfThird(), 3u);
+}
+
+// A thread of its own that runs each piece of work handed to it while the
+// caller waits, as one of FileMaker Server's threads runs a call.
+class CallThread {
+public:
+    CallThread() : thread_([this] { serve(); }) {}
+    ~CallThread() {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    CallThread(const CallThread&) = delete;
+    CallThread& operator=(const CallThread&) = delete;
+
+    void run(std::function<void()> work) {
+        std::unique_lock lock(mutex_);
+        work_ = std::move(work);
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !work_; });
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return ended_ || work_; });
+            if (!work_) return;
+            work_();
+            work_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> work_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
+// FileMaker Server runs each call on whichever of its threads is free. A walk
+// begun on one thread and carried on by others delivers every message once,
+// in order, each with a true record, and no call waits on the gets another
+// thread read ahead (which only that thread's loop could complete).
+TEST_P(MailReadAheadTest, AWalkCarriedOnByOtherThreadsDeliversEveryMessage) {
+    enum class Threads { oneOther, newPerCall, backAndForth };
+    const struct {
+        const char* what;
+        Threads threads;
+    } cases[] = {
+        {"on one other thread", Threads::oneOther},
+        {"on a new thread per call", Threads::newPerCall},
+        {"back and forth", Threads::backAndForth},
+    };
+    // A call that waited on a get it could not complete would take a whole
+    // request's wait: only with the full wait is that far from any healthy call.
+    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
+    const auto wholeWait = std::chrono::duration<double>(
+        runloop::kRequestSlices * runloop::kRequestSliceSeconds * (scale ? std::atof(scale) : 1.0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Read ahead here, on this thread's loop.
+        ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]) << errorText();
+        CallThread other;
+        std::vector<std::string> answers;
+        std::vector<std::string> expected;
+        std::chrono::steady_clock::duration longest{};
+        for (size_t i = 1; i <= kMessages; ++i) {
+            std::string answer;
+            const auto step = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                answer = call("ZORV_GetNextRecord");
+                longest = std::max(longest, std::chrono::steady_clock::now() - start);
+                answer += " " + errorText();
+            };
+            if (c.threads == Threads::newPerCall) {
+                std::thread(step).join();
+            } else if (c.threads == Threads::oneOther || i % 2 == 1) {
+                other.run(step);
+            } else {
+                step();
+            }
+            answers.push_back(answer);
+            expected.push_back((i < kMessages ? ids_[i] : "END") + " " + kSuccessText);
+        }
+        EXPECT_THAT(answers, ElementsAreArray(expected));
+        if (wholeWait >= 10s) {
+            EXPECT_LT(longest, wholeWait / 2);
+        }
+    }
+}
+
+// The same walk through fmhost, which runs each call on a new thread as a
+// server does when asked to: every message, in order, with a clear record.
+TEST_P(MailReadAheadTest, FmhostWithAThreadPerCallWalksEveryMessage) {
+    std::string script = "ZORV_LoadSession(\"" + demoSession() +
+                         "\")\nZORV_OpenFolder(\"INBOX\"; \"mail\")\nZORV_GetFirstRecord\n"
+                         "ZORV_GetLastError\n";
+    std::vector<std::string> expected = {"0", "0", ids_[0], kSuccessText};
+    for (size_t i = 1; i <= kMessages; ++i) {
+        script += "ZORV_GetNextRecord\nZORV_GetLastError\n";
+        expected.push_back(i < kMessages ? ids_[i] : "END");
+        expected.push_back(kSuccessText);
+    }
+    const std::string path = folder_ + "/walk.fmh";
+    hosttest::writeFile(path, script);
+    const hosttest::RunResult run = hosttest::runProgram(
+        BRISVANE_BIN_DIR "/fmhost",
+        {"--bundle", bundlePath(edition()), "--app-kind", std::to_string(edition().hostKind),
+         "--thread-per-call", "--json", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> answers;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        answers.push_back(nlohmann::json::parse(line).value("text", "<none>"));
+    }
+    EXPECT_THAT(answers, ElementsAreArray(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, MailReadAheadTest, ::testing::Values(&kDesktop, &kServer),

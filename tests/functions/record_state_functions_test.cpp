@@ -23,12 +23,6 @@ using ::testing::IsEmpty;
 
 constexpr const char* kError = "!!ERROR!!";
 
-// One request's wait as the bundle scales it (60 slices of 0.5 s).
-std::chrono::milliseconds requestWait() {
-    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
-    return std::chrono::milliseconds(static_cast<long>(60 * 500 * (scale ? std::atof(scale) : 1)));
-}
-
 std::string noRecord(const std::string& label) {
     return "Message: No record currently opened.\r\nCode: -16007\r\nExtended: " + label;
 }
@@ -104,7 +98,7 @@ struct FailureKind {
 
 std::vector<FailureKind> failureKinds() {
     return {
-        {"time-out", [] { return fake::Fault::delayed(requestWait() * 3); }},
+        {"time-out", [] { return fake::Fault::unanswered(); }},
         {"refused", [] { return fake::Fault::httpStatus(403, "Insufficient Permission"); }},
         {"unreadable", [] { return fake::Fault::malformedBody(); }},
         {"unknown ID", [] { return std::nullopt; }},

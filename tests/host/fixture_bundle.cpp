@@ -145,6 +145,16 @@ int16_t initialised(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj*, FMX_
     });
 }
 
+// How many calls of it the calling thread has made, this one included: a
+// host that runs each call on a new thread answers 1 every time.
+int16_t threadCalls(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj*, FMX_DataObj* result) {
+    thread_local int calls = 0;
+    return answering(result, [&] {
+        setText(result, widen(std::to_string(++calls)));
+        return int16_t{0};
+    });
+}
+
 struct Function {
     int16_t id;
     const char16_t* name;
@@ -162,6 +172,7 @@ const std::vector<Function>& functionTable() {
         {6, u"FX_RegisterLate", 0, 0, registerDuringCall},
         {7, u"FX_ReadPastEnd", 0, -1, readPastEnd},
         {8, u"FX_Init", 0, 0, initialised},
+        {9, u"FX_ThreadCalls", 0, 0, threadCalls},
 #ifdef FIXTURE_SERVER_EDITION
         {12, u"FX_ServerOnly", 0, 0, echo},
 #endif

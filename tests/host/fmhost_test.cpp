@@ -129,6 +129,30 @@ TEST_F(FmhostTest, AScriptReadsFilesFromItsOwnFolder) {
         << relative.err;
 }
 
+// As FileMaker Server does, --thread-per-call evaluates each call on a thread
+// of its own: nothing a call leaves on its thread is there for the next. What
+// a call raises on its thread still stops the run.
+TEST_F(FmhostTest, AThreadPerCallRunsEachCallOnAThreadOfItsOwn) {
+    const std::vector<std::string> calls = {"-e", "FX_ThreadCalls()", "-e", "FX_ThreadCalls()",
+                                            "-e", "FX_ThreadCalls()"};
+    const auto one = runProgram(FMHOST_PATH, withBundle(calls));
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "1\n2\n3\n");
+
+    std::vector<std::string> perCall = withBundle(calls);
+    perCall.insert(perCall.begin(), "--thread-per-call");
+    const auto each = runProgram(FMHOST_PATH, perCall);
+    EXPECT_EQ(each.status, 0) << each.err;
+    EXPECT_EQ(each.out, "1\n1\n1\n");
+
+    const auto raised =
+        runProgram(FMHOST_PATH, withBundle({"--thread-per-call", "-e", "FX_Echo(\"a\")", "-e",
+                                            "FX_Throw()", "-e", "FX_Echo(\"never\")"}));
+    EXPECT_EQ(raised.status, 2);
+    EXPECT_EQ(raised.out, "a\n");
+    EXPECT_NE(raised.err.find("-e #2: host-boundary fault"), std::string::npos) << raised.err;
+}
+
 TEST_F(FmhostTest, FailuresStopWithStatusTwo) {
     const struct {
         std::vector<std::string> args;

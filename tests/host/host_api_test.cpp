@@ -213,7 +213,8 @@ TEST(HostRegistryTest, RegistrationFollowsTheInterfaceVersion) {
         ASSERT_EQ(host.initialise(c.version, 2), 65);
         EXPECT_EQ(namesOf(host),
                   (std::vector<std::string>{"FX_Echo", "FX_Whole", "FX_Pack", "FX_Throw", "FX_Fail",
-                                            "FX_RegisterLate", "FX_ReadPastEnd", "FX_Init"}));
+                                            "FX_RegisterLate", "FX_ReadPastEnd", "FX_Init",
+                                            "FX_ThreadCalls"}));
         const auto whole = host.function("FX_Whole");
         ASSERT_TRUE(whole);
         EXPECT_EQ(whole->id, 2);
@@ -246,7 +247,7 @@ TEST(HostRegistryTest, RegisteringAgainReplacesTheEntry) {
     Host host(FIXTURE_BUNDLE);
     ASSERT_EQ(host.initialise(55), 65);
     ASSERT_EQ(host.initialise(57), 65);
-    EXPECT_EQ(host.functions().size(), 8u);
+    EXPECT_EQ(host.functions().size(), 9u);
     for (const auto& f : host.functions()) EXPECT_TRUE(f.description) << f.name;
 }
 
@@ -265,7 +266,7 @@ TEST(HostRegistryTest, TwoHostsInOneProcessKeepSeparateRegistries) {
 
     desktop.shutdown();
     EXPECT_TRUE(desktop.functions().empty());
-    EXPECT_EQ(server.functions().size(), 9u);
+    EXPECT_EQ(server.functions().size(), 10u);
     EXPECT_EQ(server.call("FX_Echo", {Value::text("still here")}).text(), "still here");
 }
 

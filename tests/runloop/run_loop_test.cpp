@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -136,6 +138,19 @@ TEST(RunLoopTest, EachThreadHasItsOwnLoop) {
     RunLoop* other = nullptr;
     std::thread([&] { other = &RunLoop::current(); }).join();
     EXPECT_NE(other, &RunLoop::current());
+}
+
+// A thread's loop may take the place in memory of the loop of a thread that
+// ended: its ID still tells them apart.
+TEST(RunLoopTest, TheLoopOfEachThreadHasAnIdNoOtherLoopHad) {
+    std::set<std::uint64_t> ids{RunLoop::current().id()};
+    for (int i = 0; i < 8; ++i) {
+        std::thread([&] {
+            EXPECT_EQ(RunLoop::current().id(), RunLoop::current().id());
+            ids.insert(RunLoop::current().id());
+        }).join();
+    }
+    EXPECT_EQ(ids.size(), 9u);
 }
 
 }  // namespace

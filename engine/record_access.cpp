@@ -5,6 +5,7 @@
 #include "common/traced_function.h"
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
+#include "platform/rest/service_error.h"
 #include "platform/text/objc.h"
 
 namespace brisvane {
@@ -48,8 +49,9 @@ bool BVFuncs::openRecord(const std::string& recordId,
         }
         auto opened = kind ? openRecordOfKind(*kind, recordId) : std::nullopt;
         if (!opened) {
-            // An ID whose request went unanswered is not known to be invalid.
-            if (!requestTimedOut())
+            // An ID whose request went unanswered, or whose answer could not
+            // be read, is not known to be invalid.
+            if (!requestTimedOut() && lastError_->Code() == 0)
                 setError(kInvalidRecordIdMessage, kInvalidId, label::kOpenRecord);
             return false;
         }
@@ -63,8 +65,11 @@ bool BVFuncs::openRecord(const std::string& recordId,
 std::optional<Record> BVFuncs::openRecordOfKind(ServiceKind kind, const std::string& recordId) {
     return withAdapter(kind, [&](auto access) -> std::optional<Record> {
         auto opened = access.adapter.openRecord(recordId);
-        if (!opened) return std::nullopt;
-        return Record(std::move(*opened));
+        if (opened) return Record(std::move(*opened));
+        // An unreadable answer is that failure, as everywhere else.
+        const BVError& failure = *access.adapter.lastError();
+        if (failure.Code() == rest::kCannotParseResponse) copyError(failure);
+        return std::nullopt;
     });
 }
 

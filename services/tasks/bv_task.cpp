@@ -165,8 +165,10 @@ std::optional<BVTask::Task> BVTask::openRecord(const std::string& taskId) {
     const std::string listId = currentListId();
     const auto outcome = runQuery(rest::tasks::tasksGet(listId, taskId));
     if (outcome.isFailed()) {
-        // The service's own error says less than this one.
-        lastError()->setErrorWithText(kNoSuchTask, kTaskErrorCode, "");
+        // The service's own error says less than this one, except that its
+        // answer could not be read, which says why.
+        if (outcome.error()->code != rest::kCannotParseResponse)
+            lastError()->setErrorWithText(kNoSuchTask, kTaskErrorCode, "");
         return std::nullopt;
     }
     currentTask_ = outcome.result();

@@ -172,6 +172,30 @@ TEST_P(HostileAnswerFunctionTest, AnUnreadableFolderAnswerIsUnreadableNotAnInval
               "Message: Invalid folder ID specified.\r\nCode: -16003\r\nExtended: OpenFolder");
 }
 
+// A record answer that cannot be read is that failure too, never an invalid
+// record ID; the same ID read well opens.
+TEST_P(HostileAnswerFunctionTest, AnUnreadableRecordAnswerIsUnreadableNotAnInvalidId) {
+    ASSERT_EQ(callWith("ZORV_OpenFolder", {taskList_, "task"}), "0") << errorText();
+    struct Case {
+        std::string type;
+        std::string id;
+        const char* method;
+    };
+    const std::vector<Case> cases = {
+        {"mail", mailId_, "gmail.users.messages.get"},
+        {"task", taskId_, "tasks.tasks.get"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        google_.injectFault(c.method, fake::Fault::malformedBody());
+        EXPECT_EQ(callWith("ZORV_OpenRecord", {c.id, c.type}), kError);
+        EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+        EXPECT_EQ(callWith("ZORV_OpenRecord", {c.id, c.type}), "0") << errorText();
+    }
+    EXPECT_EQ(callWith("ZORV_OpenRecord", {"unknown0id", "task"}), kError);
+    EXPECT_EQ(errorCode(), "-16003") << errorText();
+}
+
 // A create answered with an object that is not the resource made: the item
 // may exist upstream, but its ID is unknown, and the call says so.
 TEST_P(HostileAnswerFunctionTest, ACreateAnsweredWithoutAnIdentifierIsUnreadable) {

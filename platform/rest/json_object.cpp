@@ -7,7 +7,6 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace brisvane::rest {
@@ -153,10 +152,22 @@ bool namesRepeat(const Members& members) {
         }
         return false;
     }
-    std::unordered_set<std::string_view> names;
-    names.reserve(count);
-    for (const auto& member : members) {
-        if (!names.insert(member.first).second) return true;
+    // Open addressing over the members' places: one allocation, whatever the
+    // count. A slot holds a place plus one; 0 is free.
+    size_t slots = 1;
+    while (slots < 2 * count) slots <<= 1;
+    std::vector<size_t> table(slots, 0);
+    const auto* member = members.data();
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name = member[i].first;
+        for (size_t at = hash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            if (table[at] == 0) {
+                table[at] = i + 1;
+                break;
+            }
+            if (member[table[at] - 1].first == name) return true;
+        }
     }
     return false;
 }

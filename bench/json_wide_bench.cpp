@@ -22,8 +22,8 @@ std::string wideAnswer(int64_t members) {
     return text + "}]}";
 }
 
-template <rest::Json (*read)(std::string_view)>
-void readWide(benchmark::State& state) {
+template <class Read>
+void readWide(benchmark::State& state, Read read) {
     const std::string text = wideAnswer(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(read(text));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -31,11 +31,11 @@ void readWide(benchmark::State& state) {
 }
 
 void simdjsonFirst(benchmark::State& state) {
-    readWide<rest::parseJson<rest::Json>>(state);
+    readWide(state, [](std::string_view text) { return rest::parseJson(text); });
 }
 
 void libraryParser(benchmark::State& state) {
-    readWide<rest::parseJsonWithLibrary<rest::Json>>(state);
+    readWide(state, [](std::string_view text) { return rest::parseJsonWithLibrary(text); });
 }
 
 BENCHMARK(simdjsonFirst)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

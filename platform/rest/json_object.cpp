@@ -236,11 +236,17 @@ public:
     bool binary(binary_t&) { return false; }  // never in JSON text
 
     bool start_object(size_t size) { return open(Document::value_t::object, size); }
-    bool key(string_t& name) { return named(std::move(name)); }
-    bool key(std::string_view name) { return named(string_t(name)); }
+    bool key(string_t& name) {
+        name_ = std::move(name);
+        return true;
+    }
+    bool key(std::string_view name) {
+        name_.assign(name);
+        return true;
+    }
     bool end_object() {
         if constexpr (kKeepsOrder) {
-            auto& members = open_.back()->template get_ref<object_t&>();
+            auto& members = *open_.back().members;
             if (namesRepeat(members)) mergeRepeatedNames(members);
         }
         open_.pop_back();
@@ -266,42 +272,45 @@ private:
         members.emplace_back(string_t(), Document());
     };
 
+    // An array or object being filled: one of the two is set.
+    struct Open {
+        array_t* elements;
+        object_t* members;
+    };
+
+    // The value made where it belongs, without a temporary: the root, the
+    // next element, or the member named last.
     template <class Value>
     Document& place(Value&& value) {
         if (open_.empty()) return root_ = Document(std::forward<Value>(value));
-        Document& top = *open_.back();
-        if (top.is_array()) {
-            return top.template get_ref<array_t&>().emplace_back(std::forward<Value>(value));
+        const Open& top = open_.back();
+        if (top.elements != nullptr) return top.elements->emplace_back(std::forward<Value>(value));
+        if constexpr (kKeepsOrder) {
+            return top.members->emplace_back(std::move(name_), std::forward<Value>(value)).second;
+        } else {
+            // Sorted by name: the member named before takes the new value.
+            return (*top.members)[std::move(name_)] = Document(std::forward<Value>(value));
         }
-        return *member_ = Document(std::forward<Value>(value));
     }
 
     bool open(typename Document::value_t type, size_t size) {
         if (open_.size() >= kMaxJsonDepth) return false;
         Document& container = place(type);
         if (type == Document::value_t::object) {
-            reserveFor(container.template get_ref<object_t&>(), size);
+            auto& members = container.template get_ref<object_t&>();
+            reserveFor(members, size);
+            open_.push_back({nullptr, &members});
         } else {
-            reserveFor(container.template get_ref<array_t&>(), size);
-        }
-        open_.push_back(&container);
-        return true;
-    }
-
-    bool named(string_t&& name) {
-        auto& members = open_.back()->template get_ref<object_t&>();
-        if constexpr (kKeepsOrder) {
-            member_ = &members.emplace_back(std::move(name), Document()).second;
-        } else {
-            // Sorted by name: the member named before takes the new value.
-            member_ = &members[std::move(name)];
+            auto& elements = container.template get_ref<array_t&>();
+            reserveFor(elements, size);
+            open_.push_back({&elements, nullptr});
         }
         return true;
     }
 
     Document root_;
-    std::vector<Document*> open_;  // the arrays and objects being filled
-    Document* member_ = nullptr;   // the slot of the member just named
+    std::vector<Open> open_;  // the arrays and objects being filled, outermost first
+    string_t name_;           // the name of the member whose value comes next
 };
 
 // Hands a document simdjson has read to the builder, without recursion:
@@ -394,7 +403,7 @@ Document parseJsonWithLibrary(std::string_view text) {
 }
 
 template <class Document>
-Document parseJson(std::string_view text) {
+Document parseJson(std::string_view text, size_t readableAfter) {
     // An empty text may have no buffer at all, which simdjson must not be given.
     if (text.empty()) return Document(Document::value_t::discarded);
     thread_local dom::parser kept = boundedParser();
@@ -403,7 +412,8 @@ Document parseJson(std::string_view text) {
     dom::parser& parser = own ? *own : kept;
     if (parser.max_depth() != kSimdjsonDepth) return parseJsonWithLibrary<Document>(text);
     dom::element root;
-    switch (parser.parse(text.data(), text.size()).get(root)) {
+    const bool padded = readableAfter >= simdjson::SIMDJSON_PADDING;
+    switch (parser.parse(text.data(), text.size(), !padded).get(root)) {
         case simdjson::SUCCESS: {
             TreeBuilder<Document> builder;
             if (!walk(root, builder)) return Document(Document::value_t::discarded);
@@ -418,8 +428,8 @@ Document parseJson(std::string_view text) {
     }
 }
 
-template Json parseJson<Json>(std::string_view text);
-template nlohmann::json parseJson<nlohmann::json>(std::string_view text);
+template Json parseJson<Json>(std::string_view text, size_t readableAfter);
+template nlohmann::json parseJson<nlohmann::json>(std::string_view text, size_t readableAfter);
 template Json parseJsonWithLibrary<Json>(std::string_view text);
 template nlohmann::json parseJsonWithLibrary<nlohmann::json>(std::string_view text);
 

@@ -111,10 +111,12 @@ bool nestsWithin(std::string_view text, size_t bound = kMaxJsonDepth);
 // twice keeps its first place and its last value), but the text is scanned by
 // simdjson and the tree built in one pass, each array and object made at its
 // final size, in time linear in the text however wide an object is; what
-// simdjson refuses is left to parseJsonWithLibrary(). Defined for Json and
-// nlohmann::json.
+// simdjson refuses is left to parseJsonWithLibrary(). `readableAfter` says how
+// many bytes past the text's end may be read (a body's spare capacity): with
+// enough of them simdjson reads the text where it lies instead of a padded
+// copy. Defined for Json and nlohmann::json.
 template <class Document = Json>
-Document parseJson(std::string_view text);
+Document parseJson(std::string_view text, size_t readableAfter = 0);
 
 // The same reading by the JSON library's own parser: the same document or
 // the same refusal, also linear in the text, only slower. parseJson() falls
@@ -123,8 +125,9 @@ Document parseJson(std::string_view text);
 template <class Document = Json>
 Document parseJsonWithLibrary(std::string_view text);
 
-extern template Json parseJson<Json>(std::string_view text);
-extern template nlohmann::json parseJson<nlohmann::json>(std::string_view text);
+extern template Json parseJson<Json>(std::string_view text, size_t readableAfter);
+extern template nlohmann::json parseJson<nlohmann::json>(std::string_view text,
+                                                         size_t readableAfter);
 extern template Json parseJsonWithLibrary<Json>(std::string_view text);
 extern template nlohmann::json parseJsonWithLibrary<nlohmann::json>(std::string_view text);
 

@@ -115,6 +115,12 @@ void readsAsTheLibrary(const std::string& text, size_t bound) {
         readsAs(rest::parseJson<Document>(text), expected);
     }
     {
+        SCOPED_TRACE("simdjson first, in place past the text's end");
+        std::string spare = text;
+        spare.reserve(text.size() + 64);
+        readsAs(rest::parseJson<Document>(spare, spare.capacity() - spare.size()), expected);
+    }
+    {
         SCOPED_TRACE("the library's parser alone");
         readsAs(rest::parseJsonWithLibrary<Document>(text), expected);
     }

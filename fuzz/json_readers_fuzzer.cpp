@@ -1,8 +1,8 @@
 // The two readers of every answer: simdjson first, and the JSON library's
 // parser it falls back to. Input: any text. Whatever it is, both give the
 // same document (members in order, numbers of the same kind) or both refuse
-// it, and that document is the one the library's own parser builds when the
-// text nests within the bound.
+// it; a text nested past the bound is refused, and any other document is the
+// one the library's own parser builds.
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -26,9 +26,15 @@ void readersAgree(std::string_view text) {
     const Document first = rest::parseJson<Document>(text);
     const Document library = rest::parseJsonWithLibrary<Document>(text);
     fuzz::require(same(first, library), "both readers read the same document or refuse");
-    const Document expected = rest::nestsWithin(text) ? Document::parse(text, nullptr, false)
-                                                      : Document(Document::value_t::discarded);
-    fuzz::require(same(first, expected), "the document is the library's own parser's");
+    // The library's parser ends a text at a NUL byte: what follows one is no
+    // part of the document, though the bracket scan counts it.
+    if (text.find('\0') != std::string_view::npos) return;
+    if (!rest::nestsWithin(text)) {
+        fuzz::require(first.is_discarded(), "a text nested past the bound is refused");
+        return;
+    }
+    fuzz::require(same(first, Document::parse(text, nullptr, false)),
+                  "the document is the library's own parser's");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 namespace brisvane::rest {
 
@@ -129,158 +131,307 @@ namespace dom = simdjson::dom;
 // gets a parser of its own, so no thread holds a large one's buffers for good.
 constexpr size_t kKeptParserBytes = size_t{1} << 20;
 
-// An array or object being filled, and where its elements stand in the text.
-template <class Document>
-struct Open {
-    Document* node;
-    bool isObject;
-    dom::array::iterator element, elementsEnd;
-    dom::object::iterator member, membersEnd;
-};
+// simdjson's bound: its count leaves out an empty innermost container, so one
+// level more lets every document of kMaxJsonDepth levels through, and what
+// it still lets past the bound the builder refuses.
+constexpr size_t kSimdjsonDepth = kMaxJsonDepth + 1;
 
-// The slot that a member named `key` of `object` takes: its first place when
-// the name came before, else a new last member.
-template <class Document>
-Document& memberSlot(Document& object, std::string_view key) {
-    auto& members = object.template get_ref<typename Document::object_t&>();
-    if constexpr (requires { members.emplace_back(std::string(key), Document()); }) {
-        for (auto& [name, value] : members) {
-            if (name == key) return value;
+// Below this many members an object is searched for a repeated name pair by
+// pair; from it on by a hash of the names, so the search stays linear.
+constexpr size_t kHashedMembers = 16;
+
+template <class Members>
+bool namesRepeat(const Members& members) {
+    const size_t count = members.size();
+    if (count < kHashedMembers) {
+        const auto* member = members.data();  // ordered_map hides the vector's []
+        for (size_t i = 1; i < count; ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                if (member[i].first == member[j].first) return true;
+            }
         }
-        return members.emplace_back(std::string(key), Document()).second;
-    } else {
-        return members[std::string(key)];
+        return false;
     }
+    // Open addressing over the members' places: one allocation, whatever the
+    // count. A slot holds a place plus one; 0 is free.
+    size_t slots = 1;
+    while (slots < 2 * count) slots <<= 1;
+    std::vector<size_t> table(slots, 0);
+    const auto* member = members.data();
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name = member[i].first;
+        for (size_t at = hash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            if (table[at] == 0) {
+                table[at] = i + 1;
+                break;
+            }
+            if (member[table[at] - 1].first == name) return true;
+        }
+    }
+    return false;
+}
+
+// Each name once, in the place it first came, holding the value it came with
+// last.
+template <class Members>
+void mergeRepeatedNames(Members& members) {
+    const size_t count = members.size();
+    auto* member = members.data();  // ordered_map hides the vector's []
+    std::unordered_map<std::string_view, size_t> firstPlace;
+    firstPlace.reserve(count);
+    // For a name's first place, where its last value stands; `count` for a
+    // place that repeats an earlier name.
+    std::vector<size_t> valueAt(count, count);
+    for (size_t i = 0; i < count; ++i) {
+        valueAt[firstPlace.try_emplace(member[i].first, i).first->second] = i;
+    }
+    Members kept;
+    kept.reserve(firstPlace.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (valueAt[i] != count)
+            kept.emplace_back(member[i].first, std::move(member[valueAt[i]].second));
+    }
+    members.swap(kept);
 }
 
 template <class Container>
 void reserveFor(Container& container, size_t size) {
-    // A saturated count says only "at least this many".
+    // A saturated count says only "at least this many"; the library's parser
+    // gives no count at all (the largest size_t).
     if constexpr (requires { container.reserve(size); }) {
         if (size < 0xFFFFFF) container.reserve(size);
     }
 }
 
-// Sets `slot` to the element's value. An array or object is set empty, at
-// its size, and opened on `open` to be filled.
+// Builds a document from a reading's events as the library's own parser
+// does, without recursion, and refuses nesting past kMaxJsonDepth. Each
+// member is appended as it comes and an object's repeated names are merged
+// when it closes, so an object is built in time linear in its size. The
+// library's parser drives it as its SAX handler, the simdjson walk below by
+// the same calls.
 template <class Document>
-void place(Document& slot, dom::element element, std::vector<Open<Document>>& open) {
-    switch (element.type()) {
-        case dom::element_type::ARRAY: {
-            const dom::array array = element.get_array().value_unsafe();
-            slot = Document::array();
-            reserveFor(slot.template get_ref<typename Document::array_t&>(), array.size());
-            open.push_back({&slot, false, array.begin(), array.end(), {}, {}});
-            return;
-        }
-        case dom::element_type::OBJECT: {
-            const dom::object object = element.get_object().value_unsafe();
-            slot = Document::object();
-            reserveFor(slot.template get_ref<typename Document::object_t&>(), object.size());
-            open.push_back({&slot, true, {}, {}, object.begin(), object.end()});
-            return;
-        }
-        case dom::element_type::INT64: {
-            // The library reads a number without a sign as unsigned.
-            const int64_t value = element.get_int64().value_unsafe();
-            if (value >= 0) {
-                slot = static_cast<uint64_t>(value);
-            } else {
-                slot = value;
-            }
-            return;
-        }
-        case dom::element_type::UINT64:
-            slot = element.get_uint64().value_unsafe();
-            return;
-        case dom::element_type::DOUBLE:
-            slot = element.get_double().value_unsafe();
-            return;
-        case dom::element_type::STRING:
-            slot = typename Document::string_t(element.get_string().value_unsafe());
-            return;
-        case dom::element_type::BOOL:
-            slot = element.get_bool().value_unsafe();
-            return;
-        case dom::element_type::NULL_VALUE:
-            slot = nullptr;
-            return;
-    }
-}
+class TreeBuilder {
+public:
+    using number_integer_t = typename Document::number_integer_t;
+    using number_unsigned_t = typename Document::number_unsigned_t;
+    using number_float_t = typename Document::number_float_t;
+    using string_t = typename Document::string_t;
+    using binary_t = typename Document::binary_t;
+    using array_t = typename Document::array_t;
+    using object_t = typename Document::object_t;
 
-// The tree of a parsed document, built without recursion: each array or
-// object is filled in turn from an explicit stack of the open ones.
+    template <class Value>
+    bool value(Value&& value) {
+        place(std::forward<Value>(value));
+        return true;
+    }
+
+    bool null() { return value(nullptr); }
+    bool boolean(bool b) { return value(b); }
+    bool number_integer(number_integer_t n) { return value(n); }
+    bool number_unsigned(number_unsigned_t n) { return value(n); }
+    bool number_float(number_float_t n, const string_t&) { return value(n); }
+    bool string(string_t& text) { return value(std::move(text)); }
+    bool binary(binary_t&) { return false; }  // never in JSON text
+
+    bool start_object(size_t size) { return open(Document::value_t::object, size); }
+    bool key(string_t& name) {
+        name_ = std::move(name);
+        return true;
+    }
+    bool key(std::string_view name) {
+        name_.assign(name);
+        return true;
+    }
+    bool end_object() {
+        if constexpr (kKeepsOrder) {
+            auto& members = *open_.back().members;
+            if (namesRepeat(members)) mergeRepeatedNames(members);
+        }
+        open_.pop_back();
+        return true;
+    }
+
+    bool start_array(size_t size) { return open(Document::value_t::array, size); }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
+
+    bool parse_error(size_t, const std::string&, const typename Document::exception&) {
+        return false;
+    }
+
+    Document take() { return std::move(root_); }
+
+private:
+    // Whether an object keeps its members in order (ordered_json) rather
+    // than sorted by name (json).
+    static constexpr bool kKeepsOrder = requires(object_t & members) {
+        members.emplace_back(string_t(), Document());
+    };
+
+    // An array or object being filled: one of the two is set.
+    struct Open {
+        array_t* elements;
+        object_t* members;
+    };
+
+    // The value made where it belongs, without a temporary: the root, the
+    // next element, or the member named last.
+    template <class Value>
+    Document& place(Value&& value) {
+        if (open_.empty()) return root_ = Document(std::forward<Value>(value));
+        const Open& top = open_.back();
+        if (top.elements != nullptr) return top.elements->emplace_back(std::forward<Value>(value));
+        if constexpr (kKeepsOrder) {
+            return top.members->emplace_back(std::move(name_), std::forward<Value>(value)).second;
+        } else {
+            // Sorted by name: the member named before takes the new value.
+            return (*top.members)[std::move(name_)] = Document(std::forward<Value>(value));
+        }
+    }
+
+    bool open(typename Document::value_t type, size_t size) {
+        if (open_.size() >= kMaxJsonDepth) return false;
+        Document& container = place(type);
+        if (type == Document::value_t::object) {
+            auto& members = container.template get_ref<object_t&>();
+            reserveFor(members, size);
+            open_.push_back({nullptr, &members});
+        } else {
+            auto& elements = container.template get_ref<array_t&>();
+            reserveFor(elements, size);
+            open_.push_back({&elements, nullptr});
+        }
+        return true;
+    }
+
+    Document root_;
+    std::vector<Open> open_;  // the arrays and objects being filled, outermost first
+    string_t name_;           // the name of the member whose value comes next
+};
+
+// Hands a document simdjson has read to the builder, without recursion:
+// an explicit stack holds where each open array and object stands.
 template <class Document>
-Document treeOf(dom::element root) {
-    Document document;
-    std::vector<Open<Document>> open;
-    place(document, root, open);
+bool walk(dom::element root, TreeBuilder<Document>& builder) {
+    struct Open {
+        bool isObject;
+        dom::array::iterator element, elementsEnd;
+        dom::object::iterator member, membersEnd;
+    };
+    std::vector<Open> open;
+    auto enter = [&](dom::element element) {
+        switch (element.type()) {
+            case dom::element_type::ARRAY: {
+                const dom::array array = element.get_array().value_unsafe();
+                if (!builder.start_array(array.size())) return false;
+                open.push_back({false, array.begin(), array.end(), {}, {}});
+                return true;
+            }
+            case dom::element_type::OBJECT: {
+                const dom::object object = element.get_object().value_unsafe();
+                if (!builder.start_object(object.size())) return false;
+                open.push_back({true, {}, {}, object.begin(), object.end()});
+                return true;
+            }
+            case dom::element_type::INT64: {
+                // The library reads a number without a sign as unsigned.
+                const int64_t value = element.get_int64().value_unsafe();
+                if (value >= 0) return builder.value(static_cast<uint64_t>(value));
+                return builder.value(value);
+            }
+            case dom::element_type::UINT64:
+                return builder.value(element.get_uint64().value_unsafe());
+            case dom::element_type::DOUBLE:
+                return builder.value(element.get_double().value_unsafe());
+            case dom::element_type::STRING:
+                return builder.value(
+                    typename Document::string_t(element.get_string().value_unsafe()));
+            case dom::element_type::BOOL:
+                return builder.value(element.get_bool().value_unsafe());
+            case dom::element_type::NULL_VALUE:
+                return builder.value(nullptr);
+        }
+        return false;
+    };
+    if (!enter(root)) return false;
     while (!open.empty()) {
-        Open<Document>& top = open.back();
+        // `top` may move as `open` grows: nothing of it is used after enter().
+        Open& top = open.back();
         if (top.isObject) {
             if (top.member == top.membersEnd) {
                 open.pop_back();
+                builder.end_object();
                 continue;
             }
             const dom::key_value_pair entry = *top.member;
             ++top.member;
-            // `top` may move as `open` grows: nothing of it is used after this.
-            place(memberSlot(*top.node, entry.key), entry.value, open);
+            builder.key(entry.key);
+            if (!enter(entry.value)) return false;
         } else {
             if (top.element == top.elementsEnd) {
                 open.pop_back();
+                builder.end_array();
                 continue;
             }
             const dom::element element = *top.element;
             ++top.element;
-            auto& elements = top.node->template get_ref<typename Document::array_t&>();
-            place(elements.emplace_back(), element, open);
+            if (!enter(element)) return false;
         }
     }
-    return document;
+    return true;
 }
 
-// A parser that refuses nesting past kMaxJsonDepth, as nestsWithin() does.
-// Should it fail to allocate, its bound differs and it is not used.
+// A parser whose bound is kSimdjsonDepth. Should it fail to allocate, its
+// bound differs and it is not used.
 dom::parser boundedParser() {
     dom::parser parser;
-    if (parser.allocate(4096, kMaxJsonDepth) != simdjson::SUCCESS) return dom::parser();
+    if (parser.allocate(4096, kSimdjsonDepth) != simdjson::SUCCESS) return dom::parser();
     return parser;
-}
-
-// The library's own reading of the text, for what simdjson does not read.
-template <class Document>
-Document libraryParse(std::string_view text) {
-    if (!nestsWithin(text)) return Document(Document::value_t::discarded);
-    return Document::parse(text, nullptr, false);
 }
 
 }  // namespace
 
 template <class Document>
-Document parseJson(std::string_view text) {
+Document parseJsonWithLibrary(std::string_view text) {
+    TreeBuilder<Document> builder;
+    if (!Document::sax_parse(text, &builder)) return Document(Document::value_t::discarded);
+    return builder.take();
+}
+
+template <class Document>
+Document parseJson(std::string_view text, size_t readableAfter) {
     // An empty text may have no buffer at all, which simdjson must not be given.
     if (text.empty()) return Document(Document::value_t::discarded);
     thread_local dom::parser kept = boundedParser();
     std::optional<dom::parser> own;
     if (text.size() > kKeptParserBytes) own = boundedParser();
     dom::parser& parser = own ? *own : kept;
-    if (parser.max_depth() != kMaxJsonDepth) return libraryParse<Document>(text);
+    if (parser.max_depth() != kSimdjsonDepth) return parseJsonWithLibrary<Document>(text);
     dom::element root;
-    switch (parser.parse(text.data(), text.size()).get(root)) {
-        case simdjson::SUCCESS:
-            return treeOf<Document>(root);
+    const bool padded = readableAfter >= simdjson::SIMDJSON_PADDING;
+    switch (parser.parse(text.data(), text.size(), !padded).get(root)) {
+        case simdjson::SUCCESS: {
+            TreeBuilder<Document> builder;
+            if (!walk(root, builder)) return Document(Document::value_t::discarded);
+            return builder.take();
+        }
         case simdjson::DEPTH_ERROR:
             return Document(Document::value_t::discarded);
         default:
             // Not JSON, or JSON simdjson does not take (a number beyond 64
             // bits, a byte order mark): the library's parser has the last word.
-            return libraryParse<Document>(text);
+            return parseJsonWithLibrary<Document>(text);
     }
 }
 
-template Json parseJson<Json>(std::string_view text);
-template nlohmann::json parseJson<nlohmann::json>(std::string_view text);
+template Json parseJson<Json>(std::string_view text, size_t readableAfter);
+template nlohmann::json parseJson<nlohmann::json>(std::string_view text, size_t readableAfter);
+template Json parseJsonWithLibrary<Json>(std::string_view text);
+template nlohmann::json parseJsonWithLibrary<nlohmann::json>(std::string_view text);
 
 std::string serializeJson(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);

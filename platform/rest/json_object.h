@@ -104,20 +104,32 @@ inline constexpr size_t kMaxJsonDepth = 512;
 bool nestsWithin(std::string_view text, size_t bound = kMaxJsonDepth);
 
 // The document a text holds, or a discarded value when it is not JSON or
-// nests deeper than kMaxJsonDepth. Every answer, error body and session text
-// is read through here, so no document too deep to handle is ever built.
-// The document is the one the JSON library's own parser builds (members in
-// the order sent, a member named twice keeps its first place and its last
-// value), but the text is scanned by simdjson and the tree built in one pass,
-// each array and object made at its final size; what simdjson refuses is
-// left to the library's parser to read or refuse as it always has. simdjson
-// refuses nesting past the bound itself; before the library's parser reads a
-// text, nestsWithin() does. Defined for Json and nlohmann::json.
+// nests deeper than kMaxJsonDepth (whatever the innermost level holds). Every
+// answer, error body and session text is read through here, so no document
+// too deep to handle is ever built. The document is the one the JSON
+// library's own parser builds (members in the order sent, a member named
+// twice keeps its first place and its last value), but the text is scanned by
+// simdjson and the tree built in one pass, each array and object made at its
+// final size, in time linear in the text however wide an object is; what
+// simdjson refuses is left to parseJsonWithLibrary(). `readableAfter` says how
+// many bytes past the text's end may be read (a body's spare capacity): with
+// enough of them simdjson reads the text where it lies instead of a padded
+// copy. Defined for Json and nlohmann::json.
 template <class Document = Json>
-Document parseJson(std::string_view text);
+Document parseJson(std::string_view text, size_t readableAfter = 0);
 
-extern template Json parseJson<Json>(std::string_view text);
-extern template nlohmann::json parseJson<nlohmann::json>(std::string_view text);
+// The same reading by the JSON library's own parser: the same document or
+// the same refusal, also linear in the text, only slower. parseJson() falls
+// back to it for what simdjson does not take (a number beyond 64 bits, a
+// byte order mark, text that is not JSON).
+template <class Document = Json>
+Document parseJsonWithLibrary(std::string_view text);
+
+extern template Json parseJson<Json>(std::string_view text, size_t readableAfter);
+extern template nlohmann::json parseJson<nlohmann::json>(std::string_view text,
+                                                         size_t readableAfter);
+extern template Json parseJsonWithLibrary<Json>(std::string_view text);
+extern template nlohmann::json parseJsonWithLibrary<nlohmann::json>(std::string_view text);
 
 // The JSON text of a document. Text that is not valid UTF-8 is written with
 // U+FFFD in place of the bad bytes rather than failing.

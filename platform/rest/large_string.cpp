@@ -69,11 +69,11 @@ Json parseWithLargeString(std::string& answer, std::string_view key) {
         answer.reserve(answer.size() + simdjson::SIMDJSON_PADDING);
     }
     const std::optional<Span> member = findPlainMember(answer, key);
-    if (!member) return Json::parse(answer, nullptr, false);
+    if (!member) return parseJson(answer);
     // The rest, with the member's text left out, is small: read it as before.
     std::string rest = answer.substr(0, member->offset);
     rest.append(answer, member->offset + member->length);
-    Json document = Json::parse(rest, nullptr, false);
+    Json document = parseJson(rest);
     if (document.is_discarded()) return document;
     std::string text = std::move(answer);
     answer.clear();

@@ -126,7 +126,8 @@ private:
     // A discarded value, with the body as it came, when it is not JSON.
     Json parsed(std::string& body) const {
         const std::string& key = query_.largeStringMember();
-        return key.empty() ? parseJson(body) : parseWithLargeString(body, key);
+        return key.empty() ? parseJson(body, body.capacity() - body.size())
+                           : parseWithLargeString(body, key);
     }
 
     void onPage(Json page) {

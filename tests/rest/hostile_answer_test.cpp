@@ -86,20 +86,24 @@ struct DeepQuery {
     std::string name;
     std::string itemsKey;
     std::function<rest::Query()> make;
+    std::string fine;  // a value of itemsKey the query reads
 };
 
 std::vector<DeepQuery> deepQueries() {
     return {
-        {"a list", "labels", [] { return rest::Query(rest::gmail::labelsList("me")); }},
-        {"an open", "payload", [] { return rest::Query(rest::gmail::messagesGet("me", "m1")); }},
+        {"a list", "labels", [] { return rest::Query(rest::gmail::labelsList("me")); }, "[]"},
+        {"an open", "payload", [] { return rest::Query(rest::gmail::messagesGet("me", "m1")); },
+         "{}"},
         {"a create", "id",
-         [] { return rest::Query(rest::tasks::tasksInsert("@default", rest::tasks::Task())); }},
+         [] { return rest::Query(rest::tasks::tasksInsert("@default", rest::tasks::Task())); },
+         R"("t1")"},
         {"a large text", "data",
          [] {
              rest::Query query("GET", "gmail/v1/users/me/messages/m1/attachments/a1");
              query.setLargeStringMember("data");
              return query;
-         }},
+         },
+         R"("QUJD")"},
     };
 }
 
@@ -118,6 +122,75 @@ TEST(HostileAnswerTest, AnAnswerNestedPastTheBoundIsUnreadableOnASmallStack) {
             ASSERT_TRUE(outcome && outcome->isFailed());
             EXPECT_EQ(outcome->error()->code, rest::kCannotParseResponse);
             EXPECT_EQ(server.requestCount(), 1u) << "an unreadable answer is not asked for again";
+        }
+    }
+}
+
+// Every answer counts the levels of its deepest member the same way,
+// whatever that member's innermost container holds, and also when a number
+// beyond 64 bits sends the answer to the library's parser: the bound's levels
+// are read, one more is unreadable (-1017).
+TEST(HostileAnswerTest, AnAnswerIsReadToTheNestingBoundAndUnreadablePastIt) {
+    const std::vector<std::pair<std::string, std::string>> innermosts = {
+        {"a value", "[1]"}, {"an empty array", "[]"}, {"an empty object", "{}"}};
+    for (const auto& q : deepQueries()) {
+        for (const auto& [innermost, brackets] : innermosts) {
+            for (const std::string wide : {"", R"(,"size":18446744073709551616)"}) {
+                // The answer's object is the first level, the member's array the second.
+                for (const size_t levels : {rest::kMaxJsonDepth, rest::kMaxJsonDepth + 1}) {
+                    SCOPED_TRACE(q.name + ", " + innermost +
+                                 (wide.empty() ? "" : ", a wide number") + ", " +
+                                 std::to_string(levels) + " levels");
+                    const std::string member = nested(levels - 2);
+                    const std::string deep =
+                        member.substr(0, levels - 2) + brackets + member.substr(levels - 2);
+                    LoopbackServer server(
+                        {testing::reply(200, "{\"" + q.itemsKey + "\":" + q.fine + R"(,"deep":)" +
+                                                 deep + wide + "}")});
+                    testing::ServiceAt at(server);
+                    const auto outcome = at.service->awaitJson(q.make());
+                    if (levels > rest::kMaxJsonDepth) {
+                        ASSERT_TRUE(outcome.isFailed());
+                        EXPECT_EQ(outcome.error()->code, rest::kCannotParseResponse);
+                    } else {
+                        ASSERT_TRUE(outcome.isAnswered());
+                        ASSERT_TRUE(outcome.result());
+                        EXPECT_EQ(outcome.result()->at("deep"), Json::parse(deep));
+                    }
+                    testing::drainRequests();
+                }
+            }
+        }
+    }
+}
+
+// An answer holding one wide object is read in time linear in its size, by
+// simdjson and by the library's parser alike. The bound is the point and far
+// from both sides: a linear reader takes well under a second, one placing
+// each member by a scan of those before it minutes.
+TEST(HostileAnswerTest, AnAnswerWithAWideObjectIsReadWithinTheWait) {
+    constexpr size_t kMembers = 300'000;
+    std::string object = "{";
+    for (size_t i = 0; i < kMembers; ++i) object += R"("m)" + std::to_string(i) + R"(":1,)";
+    object += R"("m7":2})";  // named again: the first place, the last value
+    for (const auto& q : deepQueries()) {
+        for (const std::string wide : {"", R"(,"size":18446744073709551616)"}) {
+            SCOPED_TRACE(q.name + (wide.empty() ? "" : ", a wide number"));
+            LoopbackServer server({testing::reply(
+                200, "{\"" + q.itemsKey + "\":" + q.fine + R"(,"wide":)" + object + wide + "}")});
+            testing::ServiceAt at(server);
+            const auto start = std::chrono::steady_clock::now();
+            const auto outcome = at.service->awaitJson(q.make());
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+            ASSERT_TRUE(outcome.isAnswered());
+            ASSERT_TRUE(outcome.result());
+            const auto& read = outcome.result()->at("wide").get_ref<const Json::object_t&>();
+            ASSERT_EQ(read.size(), kMembers);
+            EXPECT_EQ(read.begin()->first, "m0");
+            EXPECT_EQ(read.begin()[7].first, "m7");
+            EXPECT_EQ(read.begin()[7].second, 2);
+            EXPECT_EQ(read.back().first, "m" + std::to_string(kMembers - 1));
+            testing::drainRequests();
         }
     }
 }

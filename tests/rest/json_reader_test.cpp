@@ -1,7 +1,9 @@
 // The JSON reader every answer goes through: whatever the text, the document
-// it gives is the one the JSON library's own parser gives.
+// it gives is the one the JSON library's own parser gives, its fallback
+// reader gives the same, and both read a wide object in linear time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -94,11 +96,7 @@ std::vector<std::string> texts() {
 }
 
 template <class Document>
-void readsAsTheLibrary(const std::string& text, size_t bound) {
-    const Document read = rest::parseJson<Document>(text);
-    const Document expected = rest::nestsWithin(text, bound)
-                                  ? Document::parse(text, nullptr, false)
-                                  : Document(Document::value_t::discarded);
+void readsAs(const Document& read, const Document& expected) {
     ASSERT_EQ(read.is_discarded(), expected.is_discarded());
     if (read.is_discarded()) return;
     EXPECT_EQ(read, expected);
@@ -107,11 +105,143 @@ void readsAsTheLibrary(const std::string& text, size_t bound) {
     EXPECT_EQ(Document::to_cbor(read), Document::to_cbor(expected));
 }
 
+template <class Document>
+void readsAsTheLibrary(const std::string& text, size_t bound) {
+    const Document expected = rest::nestsWithin(text, bound)
+                                  ? Document::parse(text, nullptr, false)
+                                  : Document(Document::value_t::discarded);
+    {
+        SCOPED_TRACE("simdjson first");
+        readsAs(rest::parseJson<Document>(text), expected);
+    }
+    {
+        SCOPED_TRACE("simdjson first, in place past the text's end");
+        std::string spare = text;
+        spare.reserve(text.size() + 64);
+        readsAs(rest::parseJson<Document>(spare, spare.capacity() - spare.size()), expected);
+    }
+    {
+        SCOPED_TRACE("the library's parser alone");
+        readsAs(rest::parseJsonWithLibrary<Document>(text), expected);
+    }
+}
+
 TEST(JsonReaderTest, ReadsEveryTextAsTheLibrarysParserDoes) {
     for (const std::string& text : texts()) {
         SCOPED_TRACE(text.substr(0, 200));
         readsAsTheLibrary<Json>(text, rest::kMaxJsonDepth);
         readsAsTheLibrary<nlohmann::json>(text, rest::kMaxJsonDepth);
+    }
+}
+
+struct InnermostCase {
+    std::string name;
+    std::string innermost;  // what the deepest container holds, written inside its brackets
+    bool array;
+};
+
+// `levels` arrays and objects, alternating from the outermost one, around
+// `innermost`; an answer beside a number beyond 64 bits, which simdjson does
+// not take, when `wideNumber`.
+std::string nestedAround(size_t levels, const InnermostCase& c, bool wideNumber) {
+    std::string open;
+    std::string close;
+    for (size_t level = 1; level < levels; ++level) {
+        const bool array = level % 2 == 1;
+        open += array ? "[" : R"({"k":)";
+        close.insert(0, array ? "]" : "}");
+    }
+    open += c.array ? "[" : "{";
+    close.insert(0, c.array ? "]" : "}");
+    const std::string text = open + c.innermost + close;
+    return wideNumber ? "[18446744073709551616," + text + "]" : text;
+}
+
+// The bound counts every level, whatever the innermost holds: kMaxJsonDepth
+// levels are read, one more refused, by simdjson and by the library's
+// parser alike.
+TEST(JsonReaderTest, ReadsNestingToTheBoundWhateverTheInnermostHolds) {
+    const std::vector<InnermostCase> cases = {
+        {"an array holding a number", "1", true},
+        {"an empty array", "", true},
+        {"an object holding a member", R"("a":1)", false},
+        {"an empty object", "", false},
+        {"an array holding a text with brackets", R"("[[{")", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool wideNumber : {false, true}) {
+            // The wide number's array is one level more.
+            const size_t bound = rest::kMaxJsonDepth - (wideNumber ? 1 : 0);
+            for (const size_t levels : {bound, bound + 1}) {
+                const std::string text = nestedAround(levels, c, wideNumber);
+                SCOPED_TRACE(c.name + (wideNumber ? " beside a wide number, " : ", ") +
+                             std::to_string(levels) + " levels");
+                const Json read = rest::parseJson(text);
+                const Json library = rest::parseJsonWithLibrary(text);
+                if (levels > bound) {
+                    EXPECT_TRUE(read.is_discarded());
+                    EXPECT_TRUE(library.is_discarded());
+                } else {
+                    const Json expected = Json::parse(text);
+                    readsAs(read, expected);
+                    readsAs(library, expected);
+                }
+            }
+        }
+    }
+}
+
+// One object of `count` members "m0", "m1", ... holding their place, then
+// `tail` (members that repeat earlier names, or others).
+std::string wideObject(size_t count, const std::string& tail) {
+    std::string text = "{";
+    text.reserve(count * 16);
+    for (size_t i = 0; i < count; ++i) {
+        text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    }
+    return text + tail + "}";
+}
+
+// A wide object is read in time linear in its size, members in the order
+// sent, a name sent again keeping its first place and taking its last value,
+// whichever reader reads it. The bound is the point and is far from both
+// sides: a linear reader takes well under a second for 300,000 members even
+// on a loaded machine or under a sanitizer, one placing each member by a
+// scan of those before it makes some 45 billion name comparisons (minutes).
+TEST(JsonReaderTest, ReadsAWideObjectInLinearTime) {
+    constexpr size_t kMembers = 300'000;
+    const std::string repeats = R"("m5":"again","m0":{"x":[1]},"m5":"last","end":true)";
+    const std::vector<std::pair<std::string, std::string>> answers = {
+        {"simdjson", "[" + wideObject(kMembers, repeats) + "]"},
+        // A number beyond 64 bits sends the whole answer to the library's parser.
+        {"the library's parser", "[" + wideObject(kMembers, repeats) + ",18446744073709551616]"},
+    };
+    for (const auto& [reader, text] : answers) {
+        SCOPED_TRACE(reader);
+        const auto start = std::chrono::steady_clock::now();
+        const Json read = rest::parseJson(text);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(20));
+        ASSERT_TRUE(read.is_array());
+        const Json& object = read.at(0);
+        ASSERT_EQ(object.size(), kMembers + 1);
+        size_t place = 0;
+        for (const auto& [name, value] : object.items()) {
+            if (place == kMembers) {
+                EXPECT_EQ(name, "end");
+                EXPECT_EQ(value, true);
+                break;
+            }
+            ASSERT_EQ(name, "m" + std::to_string(place));
+            if (place == 0) {
+                EXPECT_EQ(value, Json::parse(R"({"x":[1]})"));
+            } else if (place == 5) {
+                EXPECT_EQ(value, "last");
+            } else {
+                ASSERT_EQ(value, place);
+            }
+            ++place;
+        }
     }
 }
 

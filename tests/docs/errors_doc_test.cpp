@@ -153,10 +153,11 @@ TEST(ErrorsDocument, ListsEveryMessageWithItsCode) {
 
 // An entry of the list above that the sources no longer hold is stale.
 TEST(ErrorsDocument, TextsKeptOutAreStillInTheSources) {
-    for (const auto& [message, why] : kNeverShown) {
+    for (const auto& entry : kNeverShown) {
+        const auto& message = entry.first;
         EXPECT_TRUE(std::any_of(scan().texts.begin(), scan().texts.end(),
                                 [&](const ErrorText& text) { return text.message == message; }))
-            << message << " (" << why << ")";
+            << message << " (" << entry.second << ")";
     }
 }
 

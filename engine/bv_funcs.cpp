@@ -2,6 +2,7 @@
 
 #include "engine/engine_errors.h"
 #include "platform/http/transport_error.h"
+#include "platform/rest/service_error.h"
 #include "platform/syslog/syslog.h"
 
 namespace brisvane {
@@ -229,6 +230,10 @@ bool BVFuncs::signedInFor(std::string_view label) {
 
 void BVFuncs::copyError(const BVError& callee) {
     lastError_->setErrorWithError(callee);
+}
+
+void BVFuncs::keepUnreadableAnswer(const BVError& adapterError) {
+    if (adapterError.Code() == rest::kCannotParseResponse) copyError(adapterError);
 }
 
 void BVFuncs::recordException(std::string_view label, std::string_view description) {

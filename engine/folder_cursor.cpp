@@ -2,7 +2,6 @@
 // one by its ID, and the operations on the current folder as a whole.
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
-#include "platform/rest/service_error.h"
 #include "platform/syslog/syslog.h"
 
 namespace brisvane {
@@ -136,8 +135,7 @@ std::optional<Folder> BVFuncs::openFolderOfKind(ServiceKind kind, const std::str
         return withAdapter(kind, [&](auto access) -> std::optional<Folder> {
             auto opened = access.adapter.openFolder(folderId);
             if (opened) return Folder(std::move(*opened));
-            const BVError& failure = *access.adapter.lastError();
-            if (failure.Code() == rest::kCannotParseResponse) copyError(failure);
+            keepUnreadableAnswer(*access.adapter.lastError());
             return std::nullopt;
         });
     } catch (...) {

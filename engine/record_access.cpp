@@ -5,7 +5,6 @@
 #include "common/traced_function.h"
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
-#include "platform/rest/service_error.h"
 #include "platform/text/objc.h"
 
 namespace brisvane {
@@ -66,9 +65,7 @@ std::optional<Record> BVFuncs::openRecordOfKind(ServiceKind kind, const std::str
     return withAdapter(kind, [&](auto access) -> std::optional<Record> {
         auto opened = access.adapter.openRecord(recordId);
         if (opened) return Record(std::move(*opened));
-        // An unreadable answer is that failure, as everywhere else.
-        const BVError& failure = *access.adapter.lastError();
-        if (failure.Code() == rest::kCannotParseResponse) copyError(failure);
+        keepUnreadableAnswer(*access.adapter.lastError());
         return std::nullopt;
     });
 }

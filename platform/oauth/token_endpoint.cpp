@@ -14,6 +14,7 @@
 #include "platform/oauth/errors.h"
 #include "platform/rest/json_object.h"
 #include "platform/runloop/wait.h"
+#include "platform/text/objc.h"
 #include "platform/text/percent.h"
 
 namespace brisvane::oauth {
@@ -105,7 +106,7 @@ std::optional<std::chrono::seconds> expiresIn(const Json& answer) {
 // A text member that tells something; an empty or blank one tells nothing.
 std::optional<std::string> textMember(const Json& object, const char* name) {
     auto text = stringMember(object, name);
-    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    if (!text || text::isBlank(*text)) return std::nullopt;
     return text;
 }
 

@@ -10,14 +10,11 @@
 #include "platform/rest/service_error.h"
 #include "platform/rest/url_template.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/text/objc.h"
 
 namespace brisvane::rest {
 
 namespace {
-
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
 
 class QueryRun : public std::enable_shared_from_this<QueryRun> {
 public:
@@ -106,11 +103,11 @@ private:
     }
 
     void onBody(std::string body) {
-        if (isBlank(body) && !query_.identifierMember().empty()) {
+        if (text::isBlank(body) && !query_.identifierMember().empty()) {
             finish(Outcome<Json>::failed(unreadableAnswer(std::nullopt)));
             return;
         }
-        if (isBlank(body)) {
+        if (text::isBlank(body)) {
             finish(pages_.empty() ? Outcome<Json>::answered(std::nullopt)
                                   : Outcome<Json>::answered(joinedPages()));
             return;

@@ -1,5 +1,7 @@
 #include "platform/rest/service_error.h"
 
+#include "platform/text/objc.h"
+
 namespace brisvane::rest {
 
 namespace {
@@ -10,8 +12,7 @@ std::string statusDescription(long status) {
 
 // Whether Google's text tells anything: an empty or blank one does not.
 bool saysSomething(const Json& text) {
-    return text.is_string() &&
-           text.get_ref<const std::string&>().find_first_not_of(" \t\r\n") != std::string::npos;
+    return text.is_string() && !text::isBlank(text.get_ref<const std::string&>());
 }
 
 // Where the body gives no text, the reason phrase of the error's code (the

@@ -19,8 +19,9 @@ inline constexpr const char* kErrorAnswerDescription = "The service answered wit
 // its message, code = its code; from an OAuth error body {"error": "...",
 // "error_description": "..."} the description. An error body whose text is
 // missing, empty or blank is described by its code's reason phrase ("Bad
-// Request"); where the body says nothing at all, the HTTP status stands in. Details = the body as
-// received (none when empty). Header fields are never looked at, so no token can leak in.
+// Request"); where the body says nothing at all, the HTTP status stands in.
+// Details = the body as received (none when empty). Header fields are never
+// looked at, so no token can leak in.
 PlatformError errorFromResponse(const http::Response& response);
 
 // Whether a completed answer is an error object: an object with an "error" member.
@@ -28,8 +29,8 @@ bool isErrorAnswer(const Json& answer);
 
 // The error a completed answer carries, read as errorFromResponse reads a
 // body; where it names no code, kErrorAnswer stands in, and where it gives no
-// text and its code has no reason phrase, kErrorAnswerDescription. Details = the answer written
-// out.
+// text and its code has no reason phrase, kErrorAnswerDescription. Details =
+// the answer written out.
 PlatformError errorFromAnswer(const Json& answer);
 
 // The same error in the synchronous requests' form: kErrorAnswer with its

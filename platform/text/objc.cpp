@@ -125,4 +125,8 @@ std::string blankingControlCharacters(std::string_view text) {
     return blanked;
 }
 
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 }  // namespace brisvane::text

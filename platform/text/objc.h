@@ -38,4 +38,7 @@ bool caseInsensitiveEquals(std::string_view a, std::string_view b);
 // blank, so text from outside cannot start a line of its own where it is shown.
 std::string blankingControlCharacters(std::string_view text);
 
+// True when the text holds nothing but blanks, tabs and line ends (or nothing).
+bool isBlank(std::string_view text);
+
 }  // namespace brisvane::text

@@ -34,6 +34,12 @@ constexpr std::string_view kEmptyEndMessage = "End date cannot be empty.";
 constexpr std::string_view kEmptyNameMessage = "Names cannot be blank.";
 constexpr std::string_view kEmptyDueMessage = "Due date cannot be blank or empty.";
 
+// A date argument no input pattern reads is refused as a date field is, the
+// argument named as the function registers it with the host.
+constexpr std::string_view kStartDateArgument = "Start Date";
+constexpr std::string_view kEndDateArgument = "End Date";
+constexpr std::string_view kDueDateArgument = "Due Date";
+
 constexpr std::string_view kMailException = "Exception sending email.";
 constexpr std::string_view kEventException = "Exception creating event.";
 constexpr std::string_view kContactException = "Exception creating contact.";
@@ -99,18 +105,13 @@ std::shared_ptr<QRVMailMsg> mailOf(const Text& to, const Text& cc, const Text& b
     return mail;
 }
 
-// A one-call event is always timed: a day alone is its midnight, never an
-// all-day date, and an unreadable text is sent for the service to refuse.
-rest::calendar::Event eventOf(const Text& start, const Text& end, const Text& summary,
-                              const Text& description, const Text& location, bool setReminder) {
-    rest::calendar::Event event;
-    if (start) calendar::writeTimedBound(event, "start", *start);
-    if (end) calendar::writeTimedBound(event, "end", *end);
+// The rest of a one-call event, after its start and end.
+void fillEvent(rest::calendar::Event& event, const Text& summary, const Text& description,
+               const Text& location, bool setReminder) {
     writeWhenGiven(event, "summary", summary);
     writeWhenGiven(event, "description", description);
     writeWhenGiven(event, "location", location);
     if (setReminder) calendar::setPopupReminder(event, kReminderMinutes);
-    return event;
 }
 
 // The company and the address block are whole entries of the work type; the
@@ -132,11 +133,9 @@ rest::people::Person personOf(const Text& firstName, const Text& lastName, const
     return person;
 }
 
-rest::tasks::Task taskOf(const Text& dueDate, const Text& title, const Text& notes) {
+rest::tasks::Task taskOf(const Text& due, const Text& title, const Text& notes) {
     rest::tasks::Task task;
-    // A due date no pattern reads leaves the new task undated: the one-call
-    // create does not refuse it, as a field write does.
-    if (dueDate) task.setDue(tasks::dueFromTyped(*dueDate));
+    if (due) task.setDue(due);
     if (isGiven(title)) writeFixedTaskField(task, "title", *title);
     if (isGiven(notes)) writeFixedTaskField(task, "notes", *notes);
     writeFixedTaskField(task, "status", "needsAction");
@@ -251,7 +250,20 @@ std::optional<std::string> BVFuncs::createEvent(const Text& start, const Text& e
             setError(kEmptyEndMessage, kEmptyArgument, label::kCreateEvent);
             return answers::error();
         }
-        const auto event = eventOf(start, end, subject, body, location, setReminder);
+        // A one-call event is always timed: a day alone is its midnight,
+        // never an all-day date.
+        rest::calendar::Event event;
+        if (start && !calendar::writeTimedBound(event, "start", *start)) {
+            setError(adapter_errors::kInvalidDateMessage, adapter_errors::kInvalidDate,
+                     kStartDateArgument);
+            return answers::error();
+        }
+        if (end && !calendar::writeTimedBound(event, "end", *end)) {
+            setError(adapter_errors::kInvalidDateMessage, adapter_errors::kInvalidDate,
+                     kEndDateArgument);
+            return answers::error();
+        }
+        fillEvent(event, subject, body, location, setReminder);
         return createdIdentifier(
             *authHandler_->calendarService(),
             rest::calendar::eventsInsert("primary", event, std::nullopt),
@@ -284,7 +296,13 @@ std::optional<std::string> BVFuncs::createTask(const Text& dueDate, const Text& 
             setError(kEmptyDueMessage, kEmptyArgument, label::kCreateTask);
             return answers::error();
         }
-        const auto task = taskOf(dueDate, subject, body);
+        const Text due = dueDate ? tasks::dueFromTyped(*dueDate) : std::nullopt;
+        if (dueDate && !due) {
+            setError(adapter_errors::kInvalidDateMessage, adapter_errors::kInvalidDate,
+                     kDueDateArgument);
+            return answers::error();
+        }
+        const auto task = taskOf(due, subject, body);
         return createdIdentifier(*authHandler_->tasksService(),
                                  rest::tasks::tasksInsert(rest::tasks::kDefaultTaskList, task),
                                  [](const rest::tasks::Task& made) { return made.identifier(); });

@@ -42,11 +42,12 @@ std::string formatDate(std::chrono::year_month_day date) {
 
 std::chrono::year_month_day localDate(Instant instant) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(detail::localZone().clone(), status);
-    calendar.setTime(static_cast<UDate>(instant.time_since_epoch().count()), status);
-    const int32_t year = calendar.get(UCAL_EXTENDED_YEAR, status);
-    const int32_t month = calendar.get(UCAL_MONTH, status) + 1;
-    const int32_t day = calendar.get(UCAL_DATE, status);
+    const auto calendar =
+        detail::prolepticGregorian(detail::localZone().clone(), icu::Locale::getDefault());
+    calendar->setTime(static_cast<UDate>(instant.time_since_epoch().count()), status);
+    const int32_t year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    const int32_t month = calendar->get(UCAL_MONTH, status) + 1;
+    const int32_t day = calendar->get(UCAL_DATE, status);
     if (U_FAILURE(status)) throw std::runtime_error("The local calendar cannot read the date.");
     return std::chrono::year_month_day{std::chrono::year(year),
                                        std::chrono::month(static_cast<unsigned>(month)),

@@ -1,5 +1,6 @@
 // Writing and reading dates with ICU date patterns (Unicode Technical
-// Standard 35), always in the Gregorian calendar.
+// Standard 35), always in the Gregorian calendar, before 1582 too (proleptic,
+// as RFC 3339 dates are), so any date reads back as it was written.
 //
 // A locale is an ICU locale id ("en_US", "de_DE", "en_US_POSIX"); the empty id
 // is the current locale, which ICU takes from LC_ALL, LC_MESSAGES or LANG. A

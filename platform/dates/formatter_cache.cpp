@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -53,9 +54,7 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(std::string_view pattern,
     if (U_FAILURE(status)) {
         throw std::invalid_argument("Bad date pattern: " + std::string(pattern));
     }
-    auto* calendar = new icu::GregorianCalendar(makeZone(zoneId).release(), locale, status);
-    formatter->adoptCalendar(calendar);
-    if (U_FAILURE(status)) throw std::runtime_error("No Gregorian calendar");
+    formatter->adoptCalendar(prolepticGregorian(makeZone(zoneId).release(), locale).release());
     formatter->setLenient(lenient);  // after adoptCalendar: it sets the calendar's leniency too
     return formatter;
 }
@@ -114,6 +113,17 @@ FormatterCache& theCache() {
 }
 
 }  // namespace
+
+std::unique_ptr<icu::GregorianCalendar> prolepticGregorian(icu::TimeZone* zone,
+                                                           const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, locale, status);
+    // No Julian years before 1582: a date then must read back as typed, and
+    // RFC 3339 dates from Google are proleptic Gregorian too.
+    calendar->setGregorianChange(-std::numeric_limits<double>::infinity(), status);
+    if (U_FAILURE(status)) throw std::runtime_error("No Gregorian calendar");
+    return calendar;
+}
 
 FormatterLease::FormatterLease(CacheEntry& entry, std::unique_ptr<icu::SimpleDateFormat> formatter)
     : entry_(&entry), formatter_(std::move(formatter)) {}

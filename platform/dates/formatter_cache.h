@@ -2,6 +2,7 @@
 // helpers, and the conversions between Instant and ICU's types.
 #pragma once
 
+#include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
@@ -40,6 +41,12 @@ private:
 // a malformed pattern or an unknown zone id.
 FormatterLease cachedFormatter(std::string_view pattern, std::string_view locale,
                                std::string_view zone, bool lenient);
+
+// The one calendar of every date helper: Gregorian, reaching back before the
+// reform of 1582 (ICU's default is Julian before it). Takes `zone`. Throws
+// std::runtime_error when ICU cannot make it.
+std::unique_ptr<icu::GregorianCalendar> prolepticGregorian(icu::TimeZone* zone,
+                                                           const icu::Locale& locale);
 
 // Parses the whole of `text`; std::nullopt when the formatter fails or stops
 // short of the end.

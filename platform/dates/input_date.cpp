@@ -22,8 +22,8 @@ struct ShapeToken {
 using Shape = std::vector<ShapeToken>;
 
 // The numbers of a text as its pattern's fields, by the fields' letters.
-// Too many digits for a field saturate, which is out of every range but
-// the year's.
+// Too many digits for a field saturate, which is out of every range (and a
+// year has exactly four).
 struct TypedFields {
     int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char hourField = 0;  // 'h', 'H', or none when the pattern has no time
@@ -57,11 +57,10 @@ struct TypedFields {
 };
 
 constexpr int64_t kSaturated = 1'000'000'000;
+constexpr int kYearDigits = 4;
 
-// The formatter's calendar is Julian before the Gregorian reform of 1582, so
-// a leap year there is every fourth one.
+// The formatter's calendar is Gregorian before 1582 too.
 bool isLeapYear(int64_t year) {
-    if (year < 1583) return year % 4 == 0;
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
@@ -75,6 +74,8 @@ int64_t daysInMonth(int64_t year, int64_t month) {
 // into the next field, so that a day-first text read month first becomes
 // another date; such a number fails the pattern instead.
 bool inRange(const TypedFields& f) {
+    // "yyyy" writes a year before 1 as its era's year: 0000 would come back as 0001.
+    if (f.year < 1) return false;
     if (f.month < 1 || f.month > 12) return false;
     if (f.day < 1 || f.day > daysInMonth(f.year, f.month)) return false;
     if (f.hourField == 'h' && (f.hour < 1 || f.hour > 12)) return false;
@@ -138,13 +139,17 @@ private:
         switch (token.kind) {
             case ShapeToken::kNumber: {
                 int64_t value = 0;
-                const bool read = skipWhile([&value](UChar32 c) {
+                int digits = 0;
+                skipWhile([&value, &digits](UChar32 c) {
                     if (u_isdigit(c) == 0) return false;
                     value = std::min(value * 10 + u_charDigitValue(c), kSaturated);
+                    ++digits;
                     return true;
                 });
                 fields_.set(token.field, value);
-                return read;
+                // A year of fewer digits would be read as that year of the
+                // first centuries ("25" as 0025), never as the one meant.
+                return token.field == 'y' ? digits == kYearDigits : digits > 0;
             }
             case ShapeToken::kBlank:
                 return skipWhile([](UChar32 c) { return u_isUWhiteSpace(c) != 0; });

@@ -47,10 +47,12 @@ struct InputDate {
 // pattern: digits where the pattern has a number, each "-", "/" and ":"
 // exactly where the pattern has it, one or more blanks for its blank, and
 // nothing else before or after. So "12/31/2024" is read by "MM/dd/yyyy", never by
-// "MM-dd-yyyy", and "12.31.2024" is not read at all. Each number must also
-// lie in its field's range (month 1-12, day within its month, "hh" 1-12,
-// "HH" 0-23, minutes and seconds 0-59), or the next pattern is tried: so
-// "31/12/2024" is read day first, and "02-29-2023" not at all. White space
+// "MM-dd-yyyy", and "12.31.2024" is not read at all. The year has exactly four
+// digits ("12/31/24" is not read; "07-21-0025" is the year 25). Each number
+// must also lie in its field's range (year 0001-9999, month 1-12, day within
+// its month of the proleptic Gregorian calendar, "hh" 1-12, "HH" 0-23,
+// minutes and seconds 0-59), or the next pattern is tried: so "31/12/2024" is
+// read day first, and "02-29-2023" not at all. White space
 // around the text (blanks, tabs, line ends, no-break spaces) is no part of
 // it: " 12/31/2024\t" reads as "12/31/2024".
 std::optional<InputDate> parseInputDate(std::string_view text);

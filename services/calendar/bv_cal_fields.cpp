@@ -400,10 +400,11 @@ FieldRefusal writeEventField(Event& event, const std::string& name, const std::s
     return rule.write(event, value, type) ? FieldRefusal::None : FieldRefusal::InvalidDate;
 }
 
-void writeTimedBound(Event& event, std::string_view member, const std::string& typed) {
+bool writeTimedBound(Event& event, std::string_view member, const std::string& typed) {
     const auto dateTime = dateTimeValue(typed);
-    event.setValue(member,
-                   dateTime ? EventDateTime::ofDateTime(*dateTime).json() : EventDateTime().json());
+    if (!dateTime) return false;
+    event.setValue(member, EventDateTime::ofDateTime(*dateTime).json());
+    return true;
 }
 
 void setPopupReminder(Event& event, int minutes) {

@@ -21,10 +21,10 @@ FieldRefusal writeEventField(rest::calendar::Event& event, const std::string& na
                              const std::optional<std::string>& type = std::nullopt);
 
 // A start or end (`member` "start" or "end") holding only a date-time, even
-// for a value that names a day alone; a text no input pattern reads leaves an
-// empty date-time, which the service refuses. The field "start" or "end"
-// writes an all-day date for a day alone and refuses an unreadable text.
-void writeTimedBound(rest::calendar::Event& event, std::string_view member,
+// for a value that names a day alone (the field "start" or "end" writes an
+// all-day date for it). False, and the event untouched, for a text no input
+// pattern reads.
+bool writeTimedBound(rest::calendar::Event& event, std::string_view member,
                      const std::string& typed);
 
 // In place of the calendar's default reminders, one popup `minutes` before

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/dates/date_format.h"
+#include "platform/dates/rfc3339.h"
 #include "tests/dates/date_test_support.h"
 
 using namespace brisvane::dates;
@@ -160,12 +162,48 @@ TEST(InputDate, EndsOfEachRangeAndOneDigitFieldsAreRead) {
     for (const auto& c : cases) expectRead(c, readUs(c.text));
 }
 
-TEST(InputDate, LeapDaysFollowTheFormattersCalendar) {
-    // Julian before the Gregorian reform, so 1500 had a leap day; 1900 did not.
-    const auto julian = readUs("02-29-1500");
-    ASSERT_TRUE(julian.has_value());
-    EXPECT_EQ(format(julian->instant, "MM-dd-yyyy", "en_US", "UTC"), "02-29-1500");
-    EXPECT_EQ(readUs("02-29-1900"), std::nullopt);
+TEST(InputDate, AYearHasFourDigits) {
+    // Read as given, each would be a year of the first centuries.
+    const char* refused[] = {
+        "07-21-25",  "7/21/25 10:00", "21/07/25",
+        "12-31-024", "12-31-02024",   "07-21-0000"};  // no year 0 in the era years written back
+    for (const char* text : refused) EXPECT_EQ(readUs(text), std::nullopt) << text;
+    expectRead({"07-21-0025", "MM-dd-yyyy", utc(25, 7, 21)}, readUs("07-21-0025"));
+}
+
+// One Gregorian calendar for every year, as RFC 3339 has it: a date before the
+// reform of 1582 is read, written and written as RFC 3339 as typed.
+TEST(InputDate, EarlyDatesReadAndWriteBackAsTyped) {
+    using namespace std::chrono;
+    const struct {
+        const char* typed;
+        year_month_day date;
+        const char* rfc3339;
+    } cases[] = {
+        {"07-21-0025", year(25) / 7 / 21, "0025-07-21T00:00:00Z"},
+        {"10-10-1582", year(1582) / 10 / 10, "1582-10-10T00:00:00Z"},  // a day the reform skipped
+        {"10-04-1582", year(1582) / 10 / 4, "1582-10-04T00:00:00Z"},
+        {"01-01-1000", year(1000) / 1 / 1, "1000-01-01T00:00:00Z"},
+        {"02-29-1600", year(1600) / 2 / 29, "1600-02-29T00:00:00Z"},
+        {"01-01-0001", year(1) / 1 / 1, "0001-01-01T00:00:00Z"},
+        {"12-31-9999", year(9999) / 12 / 31, "9999-12-31T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto read = readUs(c.typed);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->instant, Instant(sys_days(c.date)));
+        EXPECT_EQ(format(read->instant, read->pattern, "en_US", "UTC"), c.typed);
+        EXPECT_EQ(formatRfc3339(read->instant), c.rfc3339);
+        EXPECT_EQ(parseRfc3339(c.rfc3339), read->instant);
+        EXPECT_EQ(formatDate(c.date), c.typed);
+        // Noon UTC is that day in the local zone, whichever the test runs in.
+        EXPECT_EQ(formatDate(read->instant + hours(12)), c.typed);
+        EXPECT_EQ(localDate(read->instant + hours(12)), c.date);
+    }
+    // Leap years are the Gregorian ones before 1582 too.
+    for (const char* text : {"02-29-1500", "02-29-1000", "02-29-1900"})
+        EXPECT_EQ(readUs(text), std::nullopt) << text;
 }
 
 TEST(InputDate, TwelveOClockFollowsTheMarker) {

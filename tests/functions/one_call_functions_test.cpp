@@ -185,14 +185,6 @@ TEST_F(OneCallFunctionTest, AnAppointmentIsCreatedWithOrWithoutItsReminder) {
     EXPECT_EQ(google_.requests(kEventInsert).back().queryValue("sendNotifications"), std::nullopt);
 }
 
-TEST_F(OneCallFunctionTest, AnUnparsableStartIsSentWithoutADateTime) {
-    const std::string answer = callWith(
-        "ZORV_CreateAppointment", {"next Tuesday", "03/05/2024 11:30 AM", "Review", "", "", "no"});
-    EXPECT_EQ(lastBody(kEventInsert)["start"], Json::object());
-    EXPECT_EQ(answer, "!!ERROR!!");
-    EXPECT_THAT(errorCode(), StartsWith("4"));  // the service's refusal, a 4xx status
-}
-
 // Where SetFieldValue makes a day alone an all-day date, an appointment is
 // always timed: the day becomes its midnight.
 TEST_F(OneCallFunctionTest, AnAppointmentOfADayAloneIsTimedFromMidnight) {
@@ -228,20 +220,67 @@ TEST_F(OneCallFunctionTest, AContactTakesThePhoneBeforeTheEmailAddress) {
     EXPECT_EQ(lastBody(kCreatePerson), Json::parse(R"({"names": [{"givenName": "Bo"}]})"));
 }
 
-TEST_F(OneCallFunctionTest, ATaskWithAnUnparsableDueDateIsCreatedWithoutOne) {
-    const std::string id = callWith("ZORV_CreateTask", {"someday", "Water plants", "Balcony too"});
+TEST_F(OneCallFunctionTest, ATaskIsCreatedInTheDefaultList) {
+    const std::string id =
+        callWith("ZORV_CreateTask", {"03/05/2024", "Water plants", "Balcony too"});
     ASSERT_NE(id, "!!ERROR!!") << errorText();
-    const Json sent = lastBody(kTaskInsert);
-    EXPECT_FALSE(sent.contains("due"));
-    EXPECT_EQ(sent["status"], "needsAction");
+    EXPECT_EQ(lastBody(kTaskInsert)["status"], "needsAction");
     EXPECT_THAT(google_.requests(kTaskInsert).back().rawPath,
                 AnyOf(HasSubstr("/lists/%40default/tasks"), HasSubstr("/lists/@default/tasks")));
     const auto held = google_.tasks().task("@default", id);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->title, "Water plants");
     EXPECT_EQ(held->notes, "Balcony too");
-    EXPECT_EQ(held->due, std::nullopt);
+    EXPECT_EQ(held->due, "2024-03-05");
 }
+
+// A date argument no pattern reads is refused before anything is sent, and
+// the refusal names the argument; an empty one keeps its own refusal.
+class OneCallDateTest : public OneCallFunctionTest,
+                        public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+};
+
+TEST_P(OneCallDateTest, ADateArgumentNoPatternReadsSendsNothing) {
+    const std::string invalid =
+        "Message: Invalid date time format specified.\r\nCode: -4\r\nExtended: ";
+    struct Case {
+        const char* function;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"ZORV_CreateTask", {"2025-07-18", "Pay rent", ""}, invalid + "Due Date"},
+        {"ZORV_CreateTask", {"07-18-25", "Pay rent", ""}, invalid + "Due Date"},
+        {"ZORV_CreateTask", {"someday", "Pay rent", ""}, invalid + "Due Date"},
+        {"ZORV_CreateAppointment",
+         {"next Tuesday", "03/05/2024 11:30 AM", "Review", "", "", "no"},
+         invalid + "Start Date"},
+        {"ZORV_CreateAppointment",
+         {"2025-07-18T10:00:00Z", "03/05/2024 11:30 AM", "Review", "", "", "no"},
+         invalid + "Start Date"},
+        {"ZORV_CreateAppointment",
+         {"03/05/2024 10:00 AM", "03/05/24 11:30 AM", "Review", "", "", "no"},
+         invalid + "End Date"},
+        {"ZORV_CreateAppointment",
+         {"later", "much later", "Review", "", "", "no"},
+         invalid + "Start Date"},
+        {"ZORV_CreateAppointment",
+         {"later", "", "Review", "", "", "no"},
+         "Message: End date cannot be empty.\r\nCode: -4\r\nExtended: CreateEvent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function + (" " + c.args[0] + " " + c.args[1]));
+        EXPECT_EQ(callWith(c.function, c.args), "!!ERROR!!");
+        EXPECT_EQ(errorText(), c.error);
+    }
+    EXPECT_EQ(google_.requestCount(kEventInsert), 0u);
+    EXPECT_EQ(google_.requestCount(kTaskInsert), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, OneCallDateTest, ::testing::Values(&kDesktop, &kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 // Registered again in a zone east and a zone west of UTC.
 class OneCallTaskDueTest : public OneCallFunctionTest {};

@@ -5,7 +5,8 @@
 // that fits only a day-first pattern is read day first; a number outside its
 // field's range makes a text unreadable rather than another date; blanks
 // around a date are no part of it; a task's date keeps its value against a
-// text that is no date. Run in UTC and in a zone west of it.
+// text that is no date; a year has four digits, and an early one reads back
+// as typed. Run in UTC and in a zone west of it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -156,10 +157,11 @@ TEST_F(TypedDateTest, TheOneCallCreates) {
     ASSERT_NE(task, "!!ERROR!!") << errorText();
     EXPECT_EQ(google_.tasks().task("@default", task)->due, "2024-12-31");
 
-    // Out of range: created without a due date, as any text no pattern reads.
-    const std::string undated = callWith("ZORV_CreateTask", {"2024-02-29", "Leap", ""});
-    ASSERT_NE(undated, "!!ERROR!!") << errorText();
-    EXPECT_FALSE(lastBody("tasks.tasks.insert").contains("due"));
+    // Out of range: refused, as any text no pattern reads, and nothing sent.
+    google_.clearRequests();
+    EXPECT_EQ(callWith("ZORV_CreateTask", {"02-29-2023", "Leap", ""}), "!!ERROR!!");
+    EXPECT_EQ(errorText(), std::string(kInvalidDate) + "\r\nExtended: Due Date");
+    EXPECT_EQ(google_.requestCount("tasks.tasks.insert"), 0u);
 }
 
 TEST_F(TypedDateTest, TheLastModifiedStamp) {
@@ -300,6 +302,65 @@ TEST_P(TypedDateEditionTest, ATasksDateIsNotLostToATextThatIsNoDate) {
 
     ASSERT_EQ(set("due", ""), "0") << errorText();
     EXPECT_EQ(call("ZORV_GetFieldValue", {"due"}), "");
+}
+
+// Early years, typed with four digits, are sent and read back as typed: the
+// plug-in and Google count days in one calendar, before 1582 too.
+TEST_P(TypedDateEditionTest, EarlyYearsReadBackAsTyped) {
+    ASSERT_EQ(callWith("ZORV_OpenFolder", {google_.calendar().primaryId(), "calendar"}), "0")
+        << errorText();
+    const struct {
+        const char* start;
+        const char* end;
+        Json sentStart;  // the date, or the UTC day of the time (a zone's offset then had seconds)
+    } events[] = {
+        {"07-21-0025 10:00:00 AM", "07-21-0025 11:00:00 AM", "0025-07-21"},
+        {"10-10-1582", "10-11-1582", Json{{"date", "1582-10-10"}}},  // a day the reform skipped
+        {"01-01-1000", "01-02-1000", Json{{"date", "1000-01-01"}}},
+    };
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.start);
+        ASSERT_EQ(call("ZORV_NewRecord", {"calendar"}), "0") << errorText();
+        ASSERT_EQ(set("summary", "Long ago"), "0");
+        ASSERT_EQ(set("start", e.start), "0") << errorText();
+        ASSERT_EQ(set("end", e.end), "0") << errorText();
+        const std::string id = call("ZORV_SaveRecord", {"dontsend"});
+        ASSERT_NE(id, "!!ERROR!!") << errorText();
+        const Json sent = lastBody("calendar.events.insert")["start"];
+        if (e.sentStart.is_string()) {
+            EXPECT_EQ(sent["dateTime"].get<std::string>().substr(0, 10), e.sentStart);
+        } else {
+            EXPECT_EQ(sent, e.sentStart);
+        }
+        ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "calendar"}), "0") << errorText();
+        EXPECT_EQ(call("ZORV_GetFieldValue", {"start"}), e.start);
+        EXPECT_EQ(call("ZORV_GetFieldValue", {"end"}), e.end);
+    }
+
+    ASSERT_EQ(call("ZORV_OpenFolder", {"@default", "task"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord", {"task"}), "0");
+    ASSERT_EQ(set("title", "Founding"), "0");
+    ASSERT_EQ(set("due", "07-21-0025"), "0") << errorText();
+    const std::string task = call("ZORV_SaveRecord");
+    ASSERT_NE(task, "!!ERROR!!") << errorText();
+    EXPECT_EQ(google_.tasks().task("@default", task)->due, "0025-07-21");
+    ASSERT_EQ(callWith("ZORV_OpenRecord", {task, "task"}), "0") << errorText();
+    EXPECT_EQ(call("ZORV_GetFieldValue", {"due"}), "07-21-0025 12:00:00 AM");
+
+    ASSERT_EQ(call("ZORV_OpenFolder", {"contactGroups/myContacts", "contact"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord", {"contact"}), "0") << errorText();
+    ASSERT_EQ(set("givenname", "Ann"), "0");
+    ASSERT_EQ(set("birthday", "10-10-1582"), "0") << errorText();
+    const std::string person = call("ZORV_SaveRecord");
+    ASSERT_THAT(person, ::testing::StartsWith("people/")) << errorText();
+    EXPECT_EQ((*google_.people().person(person))["birthdays"][0]["date"],
+              Json({{"year", 1582}, {"month", 10}, {"day", 10}}));
+    ASSERT_EQ(callWith("ZORV_OpenRecord", {person, "contact"}), "0") << errorText();
+    EXPECT_EQ(call("ZORV_GetFieldValue", {"birthday"}), "10-10-1582");
+
+    // A year of two digits is no year: refused, as any text no pattern reads.
+    EXPECT_EQ(set("birthday", "07-21-25"), "!!ERROR!!");
+    EXPECT_EQ(errorText(), std::string(kInvalidDate) + "\r\nExtended: birthday");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, TypedDateEditionTest, ::testing::Values(&kDesktop, &kServer),

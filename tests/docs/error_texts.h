@@ -1,5 +1,8 @@
 // Finds the error texts the sources hold: every message the code hands to an
 // error record or a platform error, with its code where the code names it.
+// A message joined with + from literals, constants, parameters and functions
+// that return a joined text is read whole, with holes for the rest; a function
+// that hands its parameters to an error makes its callers' arguments messages.
 // It reads C++ as tokens (string literals joined, comments skipped), so a text
 // split over lines or kept in a constant is found as well as one written in
 // place.
@@ -13,6 +16,8 @@
 namespace brisvane::testing {
 
 struct ErrorText {
+    // The text, with "…" where a part is only known when it runs (a number,
+    // a path, the system's text of an errno): "Cannot open the file "…": …".
     std::string message;
     // None when the code is computed (an errno, a curl code, a variable).
     std::optional<long> code;
@@ -21,6 +26,8 @@ struct ErrorText {
     bool prefix = false;
     // Where it was found, "file:line".
     std::string where;
+    // The message's literal parts, in order, without the parts between them.
+    std::vector<std::string> pieces;
 };
 
 struct ErrorTextScan {

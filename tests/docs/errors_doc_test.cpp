@@ -72,11 +72,24 @@ bool neverShown(const std::string& message) {
                        [&](const auto& entry) { return entry.first == message; });
 }
 
+// A row lists a text when its code is the text's (where the sources name
+// one) and its message holds the text's literal parts in order: the parts
+// the code joins in when it runs are written in words ("N", "…").
 bool listed(const std::vector<Row>& rows, const ErrorText& text) {
-    const std::string wanted = text.prefix ? trimmed(text.message) : text.message;
     return std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
         if (text.code && row.code != std::to_string(*text.code)) return false;
-        return row.message.find(wanted) != std::string::npos;
+        size_t from = 0;
+        for (size_t i = 0; i < text.pieces.size(); ++i) {
+            // A part beside a hole may end or start with a blank the row
+            // writes beside its placeholder.
+            const bool joined = i + 1 < text.pieces.size() || text.prefix;
+            const std::string part = joined ? trimmed(text.pieces[i]) : text.pieces[i];
+            if (part.empty()) continue;
+            const size_t at = row.message.find(part, from);
+            if (at == std::string::npos) return false;
+            from = at + part.size();
+        }
+        return true;
     });
 }
 
@@ -122,13 +135,22 @@ TEST(ErrorsDocument, ScanFindsTheKnownTextsInEveryForm) {
         {"The service answered with an error.", -400},
         {"The request timed out.", -1001},
         {"Plain http is refused for a host other than loopback; use https.", -1022},
-        // a message handed over through a parameter: found without its code
-        {"Exception adding the attachment.", std::nullopt},
+        // a message handed to a function that sets the error: found with its code
+        {"Exception adding the attachment.", -400},
+        // joined with +, a number's text in it
+        {"The service answered with HTTP status ….", std::nullopt},
+        // built by a function that answers it, through two functions that set the error
+        {"Cannot open the file \"…\": …", std::nullopt},
+        {"\"…\" is larger than … bytes", std::nullopt},
+        // the fallback of an optional, joined
+        {"The token endpoint answered HTTP status ….", -17001},
+        // an empty message is a text
+        {"", 0},
     };
     for (const Known& k : known) EXPECT_TRUE(found(k.message, k.code)) << k.message;
     const bool exceptionPrefix =
         std::any_of(scan().texts.begin(), scan().texts.end(), [](const ErrorText& text) {
-            return text.message == "Exception: " && text.prefix && text.code == -400;
+            return text.message == "Exception: …" && text.prefix && text.code == -400;
         });
     EXPECT_TRUE(exceptionPrefix) << "the \"Exception: \" prefix";
 }
@@ -140,7 +162,7 @@ TEST(ErrorsDocument, ListsEveryMessageWithItsCode) {
     for (const ErrorText& text : scan().texts) {
         if (neverShown(text.message) || listed(rows, text)) continue;
         missing << "\n  " << (text.code ? std::to_string(*text.code) : "(any code)") << " \""
-                << text.message << "\"" << (text.prefix ? "…" : "") << "  (" << text.where << ")";
+                << text.message << "\"  (" << text.where << ")";
     }
     std::ostringstream computed;
     for (const std::string& where : scan().computed) computed << "\n  " << where;

@@ -2,9 +2,10 @@
 // every name its tables list is read (and, where a table says so, written)
 // on seeded folders and records, and each answer is what the row claims —
 // a value with a clear record, the empty text, or !!ERROR!! with the code
-// given; a written value reads back, or reaches the save, as the row's
-// example says. The tables are parsed from the document itself, so a row
-// added or changed there is checked without touching this file.
+// given and the refusals table's message for it, letter for letter; a written
+// value reads back exactly as the row's example shows, or reaches the save as
+// a whole line (a mail) or a whole member or value (a JSON body). The tables are parsed from the
+// document itself, so a row added or changed there is checked without touching this file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,89 @@ const Table& tableNamed(const std::vector<Table>& tables, const std::string& hea
     throw std::runtime_error("docs/fields.md has no table under \"" + heading + "\"");
 }
 
+// The refusals' messages: code → service column → the messages it lists
+// (" / " between them), as the document's table gives them.
+using Refusals = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
+
+Refusals documentRefusals() {
+    std::ifstream in(BRISVANE_SOURCE_DIR "/docs/fields.md");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    Refusals refusals;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].starts_with("| code |") || !lines[i + 1].starts_with("|---")) continue;
+        const std::vector<std::string> services = cellsOf(lines[i]);
+        for (i += 2; i < lines.size() && lines[i].starts_with("|"); ++i) {
+            const std::vector<std::string> cells = cellsOf(lines[i]);
+            const std::string code = cells[0].substr(0, cells[0].find(' '));
+            for (size_t c = 1; c < cells.size() && c < services.size(); ++c) {
+                std::vector<std::string>& messages = refusals[code][services[c]];
+                for (size_t from = 0;;) {
+                    const size_t split = cells[c].find(" / ", from);
+                    messages.push_back(cells[c].substr(from, split - from));
+                    if (split == std::string::npos) break;
+                    from = split + 3;
+                }
+            }
+        }
+        break;
+    }
+    return refusals;
+}
+
+// The service column of the refusals table a table's names belong to.
+std::string serviceOf(const std::string& heading) {
+    for (const char* service : {"Gmail", "Calendar", "Task"}) {
+        if (heading.starts_with(service)) return service == std::string("Task") ? "Tasks" : service;
+    }
+    if (heading == "Event fields") return "Calendar";
+    if (heading == "Contact group properties" || heading == "Person fields") return "Contacts";
+    throw std::runtime_error("no service for the table \"" + heading + "\"");
+}
+
+// The texts between double quotes, in order.
+std::vector<std::string> doubleQuoted(const std::string& cell) {
+    std::vector<std::string> texts;
+    for (size_t open = cell.find('"'); open != std::string::npos;) {
+        const size_t close = cell.find('"', open + 1);
+        if (close == std::string::npos) break;
+        texts.push_back(cell.substr(open + 1, close - open - 1));
+        open = cell.find('"', close + 1);
+    }
+    return texts;
+}
+
+// Whether the text a save sent holds the example's text whole: a line of a
+// mail, or a member ("name":value) or a string value of a JSON body.
+::testing::AssertionResult holdsWhole(const std::string& saved, const std::string& shown) {
+    const auto body = nlohmann::ordered_json::parse(saved, nullptr, false);
+    bool holds = false;
+    if (body.is_object()) {
+        const auto member = nlohmann::ordered_json::parse("{" + shown + "}", nullptr, false);
+        if (member.is_object() && !member.empty()) {
+            holds = std::all_of(member.items().begin(), member.items().end(), [&](const auto& m) {
+                return body.contains(m.key()) && body[m.key()] == m.value();
+            });
+        } else {
+            std::function<bool(const nlohmann::ordered_json&)> holdsValue =
+                [&](const nlohmann::ordered_json& value) {
+                    if (value.is_string()) return value.get<std::string>() == shown;
+                    return std::any_of(value.begin(), value.end(), holdsValue);
+                };
+            holds = holdsValue(body);
+        }
+    } else {
+        std::istringstream lines(saved);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            holds = holds || line == shown;
+        }
+    }
+    if (holds) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << shown << "\" is not whole in what was saved:\n"
+                                         << saved;
+}
+
 // The texts between backticks, in order.
 std::vector<std::string> quoted(const std::string& cell) {
     std::vector<std::string> texts;
@@ -124,34 +208,43 @@ std::string lower(std::string text) {
 struct Example {
     std::string written, shown;
 };
+// "\n" in the text read back is a line break.
 std::optional<Example> exampleIn(const std::string& cell) {
     const auto texts = quoted(cell);
     if (texts.size() != 2 || cell.find("→") == std::string::npos) return std::nullopt;
-    return Example{texts[0], texts[1]};
+    std::string shown = texts[1];
+    for (size_t at = shown.find("\\n"); at != std::string::npos; at = shown.find("\\n", at + 1))
+        shown.replace(at, 2, "\n");
+    return Example{texts[0], shown};
 }
 
 // --- the checks ---
 
 struct Answer {
     std::string text, code;
+    std::string message;  // the error record's message, for a refusal
 };
 
 std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-    return out << "\"" << answer.text << "\" with code " << answer.code;
+    return out << "\"" << answer.text << "\" with code " << answer.code << " (\"" << answer.message
+               << "\")";
 }
 
 // Whether an answer is what a read or write cell claims: "yes" (or "ignored")
 // a value with a clear record, `""` the empty text with a clear record, a
-// code !!ERROR!! with that code.
+// code !!ERROR!! with that code and the refusal's message.
 ::testing::AssertionResult answersAsClaimed(const std::string& claim, const Answer& answer,
-                                            bool isWrite) {
+                                            bool isWrite, const std::string& refusal = "") {
     bool holds = false;
     if (claim == "yes" || claim == "ignored") {
         holds = answer.code == "0" && (isWrite ? answer.text == "0" : answer.text != kError);
     } else if (claim == "`\"\"`" || claim == "\"\"") {
         holds = answer.code == "0" && answer.text.empty();
     } else if (!claim.empty() && claim[0] == '-') {
-        holds = answer.text == kError && answer.code == claim;
+        holds = answer.text == kError && answer.code == claim && answer.message == refusal;
+        if (holds) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "claimed " << claim << " \"" << refusal << "\", answered " << answer;
     } else {
         return ::testing::AssertionFailure() << "the claim \"" << claim << "\" is not one of yes, "
                                              << "ignored, \"\" or a code";
@@ -188,9 +281,44 @@ protected:
     void SetUp() override {
         SignedInFunctionTest::SetUp();
         tables_ = documentTables();
+        refusals_ = documentRefusals();
     }
 
-    Answer answer(const std::string& text) { return {text, errorCode()}; }
+    Answer answer(const std::string& text) {
+        Answer answer{text, errorCode(), ""};
+        if (text == kError) {
+            const std::string record = errorText();
+            const std::string lead = "Message: ";
+            const size_t end = record.find("\r\n");
+            if (record.starts_with(lead))
+                answer.message = record.substr(lead.size(), end - lead.size());
+        }
+        return answer;
+    }
+
+    // The message the refusals table gives for a claimed code in the table's
+    // service: the one the row's notes quote, where they quote one of them
+    // (after "read: " or "written: " for that use alone), else the first.
+    std::string refusal(const Table& table, const std::vector<std::string>& row,
+                        const std::string& claim, bool isWrite) {
+        if (claim.empty() || claim[0] != '-') return "";
+        const auto code = refusals_.find(claim);
+        if (code == refusals_.end()) {
+            ADD_FAILURE() << "the refusals table has no row for " << claim;
+            return "";
+        }
+        const auto messages = code->second.find(serviceOf(table.heading));
+        if (messages == code->second.end() || messages->second.empty()) return "";
+        const std::string notes = table.cell(row, "notes");
+        for (const std::string& quotedText : doubleQuoted(notes)) {
+            const auto& listed = messages->second;
+            if (std::find(listed.begin(), listed.end(), quotedText) == listed.end()) continue;
+            const std::string before = notes.substr(0, notes.find("\"" + quotedText + "\""));
+            if (before.ends_with(isWrite ? "read: " : "written: ")) continue;
+            return quotedText;
+        }
+        return messages->second.front();
+    }
 
     Answer fieldRead(const std::string& name, const std::string& type) {
         if (type.empty()) return answer(callWith("ZORV_GetFieldValue", {name}));
@@ -231,7 +359,8 @@ protected:
             for (const std::string& name : namesIn(table.cell(row, "name"))) {
                 SCOPED_TRACE(table.heading + ": reading " + name + " (" + column + ")");
                 const Answer listed = target.read(name, type);
-                EXPECT_TRUE(answersAsClaimed(claim, listed, false));
+                EXPECT_TRUE(
+                    answersAsClaimed(claim, listed, false, refusal(table, row, claim, false)));
                 if (!target.anyCase || name == kUnknownName) continue;
                 const Answer capitals = target.read(upper(name), type);
                 EXPECT_EQ(capitals.text, listed.text) << "in capitals";
@@ -265,11 +394,13 @@ protected:
                 SCOPED_TRACE(table.heading + ": writing " + name + " = " + value);
                 if (bySave) target.start();
                 const Answer before = readable ? target.read(name, type) : Answer{};
-                EXPECT_TRUE(answersAsClaimed(claim, target.write(name, value, type), true));
+                EXPECT_TRUE(answersAsClaimed(claim, target.write(name, value, type), true,
+                                             refusal(table, row, claim, true)));
                 if (claim == "yes" && isReadBack(readClaim)) {
-                    EXPECT_THAT(target.read(name, type).text, HasSubstr(example->shown));
+                    EXPECT_EQ(target.read(name, type).text, example->shown);
+                    if (isDate(example->written)) checkNoDate(table, row, target, name, type);
                 } else if (bySave && claim == "yes") {
-                    EXPECT_THAT(savedText(target), HasSubstr(example->shown));
+                    EXPECT_TRUE(holdsWhole(savedText(target), example->shown));
                     target.start();
                 } else if (bySave) {
                     EXPECT_THAT(savedText(target), Not(HasSubstr(value)));
@@ -279,6 +410,29 @@ protected:
                 }
             }
         }
+    }
+
+    // A date field given a text that is no date: refused with -4 and the
+    // table's message, the date kept; or, where the refusals table says
+    // "—" for the service, not refused so.
+    void checkNoDate(const Table& table, const std::vector<std::string>& row, const Target& target,
+                     const std::string& name, const std::string& type) {
+        SCOPED_TRACE("a text that is no date");
+        const std::string kept = target.read(name, type).text;
+        const Answer answer = target.write(name, "no date", type);
+        const std::string message = refusal(table, row, "-4", true);
+        if (message == "—") {
+            EXPECT_NE(answer.code, "-4")
+                << "the refusals table gives no -4 for " << serviceOf(table.heading);
+            return;
+        }
+        EXPECT_TRUE(answersAsClaimed("-4", answer, true, message));
+        EXPECT_EQ(target.read(name, type).text, kept);
+    }
+
+    static bool isDate(const std::string& text) {
+        return text.size() >= 10 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+               text[2] == '-' && text[5] == '-';
     }
 
     static std::string savedText(const Target& target) {
@@ -307,6 +461,7 @@ protected:
     }
 
     std::vector<Table> tables_;
+    Refusals refusals_;
 };
 
 // The document's tables are the ones checked below, no more and no fewer.
@@ -323,6 +478,11 @@ TEST(FieldsDoc, EveryTableIsChecked) {
         for (const auto& row : table.rows) {
             EXPECT_EQ(row.size(), table.columns.size()) << table.heading << ": " << row[0];
         }
+    }  // A refusal is looked up by code and service: every row names each service.
+    for (const auto& [code, services] : documentRefusals()) {
+        std::set<std::string> named;
+        for (const auto& entry : services) named.insert(entry.first);
+        EXPECT_EQ(named, (std::set<std::string>{"Gmail", "Calendar", "Contacts", "Tasks"})) << code;
     }
 }
 
@@ -464,12 +624,15 @@ TEST_P(CalendarFieldsDocTest, CalendarProperties) {
         for (const std::string& name : namesIn(properties.cell(row, "name"))) {
             SCOPED_TRACE("after OpenFolder: " + name);
             const Answer listed = propertyRead(name, "");
-            EXPECT_TRUE(answersAsClaimed(claim, listed, false));
+            EXPECT_TRUE(
+                answersAsClaimed(claim, listed, false, refusal(properties, row, claim, false)));
             if (claim == "yes") {
                 EXPECT_EQ(listed.text, walked[name]);
             }
             const Answer lowerCase = propertyRead(lower(name), "");
-            EXPECT_TRUE(answersAsClaimed(properties.cell(row, "read"), lowerCase, false));
+            const std::string readClaim = properties.cell(row, "read");
+            EXPECT_TRUE(answersAsClaimed(readClaim, lowerCase, false,
+                                         refusal(properties, row, readClaim, false)));
             EXPECT_EQ(lowerCase.text, walked[name]) << "in lower case";
         }
     }

@@ -58,6 +58,12 @@ inline constexpr std::string_view kFieldNotAvailableMessage = "Field not availab
 inline constexpr int32_t kInvalidDate = -4;
 inline constexpr std::string_view kInvalidDateMessage = "Invalid date time format specified.";
 
+// Google's answer to a request for one object that it does not hold (404) or
+// whose ID it cannot take (400): no such object, as opposed to an outage.
+inline bool meansNoSuchObject(int64_t code) {
+    return code == 404 || code == 400;
+}
+
 inline constexpr int32_t kInvalidFieldName = -16014;
 inline constexpr std::string_view kInvalidFieldNameMessage = "Invalid field name specified.";
 

@@ -2,7 +2,6 @@
 
 #include "engine/engine_errors.h"
 #include "platform/http/transport_error.h"
-#include "platform/rest/service_error.h"
 #include "platform/syslog/syslog.h"
 
 namespace brisvane {
@@ -232,8 +231,10 @@ void BVFuncs::copyError(const BVError& callee) {
     lastError_->setErrorWithError(callee);
 }
 
-void BVFuncs::keepUnreadableAnswer(const BVError& adapterError) {
-    if (adapterError.Code() == rest::kCannotParseResponse) copyError(adapterError);
+void BVFuncs::keepOpenFailure(const BVError& adapterError) {
+    const int32_t code = adapterError.Code();
+    if (code == 0 || adapter_errors::meansNoSuchObject(code)) return;
+    copyError(adapterError);
 }
 
 void BVFuncs::recordException(std::string_view label, std::string_view description) {

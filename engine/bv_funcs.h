@@ -256,8 +256,10 @@ private:
     // The callee answered its failure value: its whole record becomes the engine's.
     void copyError(const BVError& callee);
     // An open that found nothing: the adapter's record becomes the engine's
-    // when the answer could not be read, which tells more than an invalid ID.
-    void keepUnreadableAnswer(const BVError& adapterError);
+    // unless it says there is no such object (it says nothing, or Google
+    // answered 404, or 400 for an ID it cannot take), which the open reports
+    // as an invalid ID. An outage then reads as it does everywhere else.
+    void keepOpenFailure(const BVError& adapterError);
     // Sets -400 "Exception: <description>" with the operation's label.
     void recordException(std::string_view label, std::string_view description);
     void setError(std::string_view message, int32_t code, std::string_view extended);

@@ -113,8 +113,8 @@ bool BVFuncs::openFolder(const std::string& folderId,
         const auto kind = folderKind(*lowercased(folderType));
         auto opened = kind ? openFolderOfKind(*kind, folderId) : std::nullopt;
         if (!opened) {
-            // An ID whose request went unanswered, or whose answer could not
-            // be read, is not known to be invalid.
+            // An ID whose request went unanswered or failed otherwise than
+            // for want of such a folder is not known to be invalid.
             if (!requestTimedOut() && lastError_->Code() == 0)
                 setError(kInvalidFolderIdMessage, kInvalidId, label::kOpenFolder);
             return false;
@@ -128,14 +128,14 @@ bool BVFuncs::openFolder(const std::string& folderId,
 }
 
 // An adapter that raises has opened nothing: the caller reports the ID as
-// invalid, like one the service does not know. An answer that could not be
-// read is that failure, as everywhere else: the adapter's record is kept.
+// invalid, like one the service does not know. Any other failure of the
+// adapter is the open's, as everywhere else: the adapter's record is kept.
 std::optional<Folder> BVFuncs::openFolderOfKind(ServiceKind kind, const std::string& folderId) {
     try {
         return withAdapter(kind, [&](auto access) -> std::optional<Folder> {
             auto opened = access.adapter.openFolder(folderId);
             if (opened) return Folder(std::move(*opened));
-            keepUnreadableAnswer(*access.adapter.lastError());
+            keepOpenFailure(*access.adapter.lastError());
             return std::nullopt;
         });
     } catch (...) {

@@ -48,8 +48,8 @@ bool BVFuncs::openRecord(const std::string& recordId,
         }
         auto opened = kind ? openRecordOfKind(*kind, recordId) : std::nullopt;
         if (!opened) {
-            // An ID whose request went unanswered, or whose answer could not
-            // be read, is not known to be invalid.
+            // An ID whose request went unanswered or failed otherwise than
+            // for want of such a record is not known to be invalid.
             if (!requestTimedOut() && lastError_->Code() == 0)
                 setError(kInvalidRecordIdMessage, kInvalidId, label::kOpenRecord);
             return false;
@@ -65,7 +65,7 @@ std::optional<Record> BVFuncs::openRecordOfKind(ServiceKind kind, const std::str
     return withAdapter(kind, [&](auto access) -> std::optional<Record> {
         auto opened = access.adapter.openRecord(recordId);
         if (opened) return Record(std::move(*opened));
-        keepUnreadableAnswer(*access.adapter.lastError());
+        keepOpenFailure(*access.adapter.lastError());
         return std::nullopt;
     });
 }

@@ -1,9 +1,11 @@
 #include "services/calendar/bv_cal.h"
 
+#include <chrono>
 #include <utility>
 
 #include "common/answers.h"
 #include "platform/dates/date_format.h"
+#include "platform/runloop/wait.h"
 #include "platform/text/objc.h"
 #include "services/calendar/calendar_filter.h"
 #include "services/calendar/calendar_properties.h"
@@ -31,6 +33,15 @@ constexpr char kCountFields[] = "nextPageToken,items(id)";
 std::vector<cal::Event> keptWith(std::vector<cal::Event> events, const std::string& calendarId) {
     for (cal::Event& event : events) event.setCalendarId(calendarId);
     return events;
+}
+
+// Whole wait slices left before `deadline`, a part slice counted whole; 0
+// once it has passed.
+int slicesLeftUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    const auto slice = runloop::waitSlice();
+    return static_cast<int>((left + slice - std::chrono::steady_clock::duration(1)) / slice);
 }
 
 bool isDontSend(const std::optional<std::string>& optParams) {
@@ -168,34 +179,70 @@ std::optional<std::vector<BVCal::Event>> BVCal::listEvents(
 
 // --- one event ---
 
-// An event request whose failure means only that the calendar does not hold
-// the event: its error is not kept.
-std::optional<BVCal::Event> BVCal::eventIn(const std::string& calendarId,
-                                           const std::string& eventId) {
-    const auto outcome = runQuery(cal::eventsGet(calendarId, eventId));
-    if (outcome.isFailed()) lastError()->clearError();
-    if (!outcome.result()) return std::nullopt;
-    Event event = *outcome.result();
-    event.setCalendarId(calendarId);
-    return event;
+// One event request, given `maxSlices` of the wait; a failure stays in
+// lastError for the caller to weigh.
+rest::Outcome<BVCal::Event> BVCal::eventIn(const std::string& calendarId,
+                                           const std::string& eventId, int maxSlices) {
+    RunOptions options;
+    options.maxSlices = maxSlices;
+    auto outcome = runQuery(cal::eventsGet(calendarId, eventId), options);
+    if (outcome.result()) {
+        Event event = *outcome.result();
+        event.setCalendarId(calendarId);
+        return rest::Outcome<Event>::answered(std::move(event));
+    }
+    return outcome;
 }
 
-// The calendar list, then each calendar in turn until one holds the event.
-// A failed list request leaves its error in lastError.
+// The calendar list, then each calendar in turn until one holds the event,
+// all within one wait: once it has run out the search ends with a clear
+// record, and the engine reports the time-out. A calendar that does not hold
+// the event (Google's 404, or 400 for an ID it cannot take) is passed over;
+// any other failure is kept in lastError when no later calendar holds the
+// event, since the event may be in the calendar that failed. A failed list
+// request leaves its error in lastError.
 BVCal::Found BVCal::searchCalendars(const std::string& eventId) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + runloop::kRequestSlices * runloop::waitSlice();
     const auto listed = runQuery(cal::calendarListList());
     if (!listed.result()) return {};
+    std::optional<PlatformError> failure;
+    bool ranOut = false;
     for (const CalendarListEntry& entry : listed.result()->items()) {
+        const int slices = slicesLeftUntil(deadline);
+        if (slices == 0) {
+            // Slow answers used the wait up without a request running out
+            // of it: the search reads as one whose request did.
+            noteAwaitedInVain();
+            ranOut = true;
+            break;
+        }
         const std::string calendarId = entry.identifier().value_or("");
-        if (auto event = eventIn(calendarId, eventId)) return {calendarId, std::move(event)};
+        auto outcome = eventIn(calendarId, eventId, slices);
+        if (outcome.result()) {
+            lastError()->clearError();
+            return {calendarId, outcome.result()};
+        }
+        if (outcome.isTimedOut()) {
+            ranOut = true;
+            break;
+        }
+        if (outcome.isFailed() && !adapter_errors::meansNoSuchObject(outcome.error()->code)) {
+            failure = outcome.error();
+        }
     }
+    lastError()->clearError();
+    if (failure && !ranOut) lastError()->setErrorWithNSError(*failure);
     return {};
 }
 
 std::optional<BVCal::Event> BVCal::openRecord(const std::string& eventId) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    if (currentFolder_) return eventIn(currentFolder_->identifier().value_or(""), eventId);
+    if (currentFolder_) {
+        return eventIn(currentFolder_->identifier().value_or(""), eventId, runloop::kRequestSlices)
+            .result();
+    }
     return searchCalendars(eventId).event;
 }
 

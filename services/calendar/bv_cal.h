@@ -71,8 +71,10 @@ public:
     std::optional<std::vector<Event>> getCalRecordList(
         const Calendar& calendar, const std::optional<std::string>& filterToken);
     // The event in m_currentFolder when there is one, else in the first
-    // calendar of the list that holds it; none with a clear record when no
-    // calendar does (the list's own failure is reported).
+    // calendar of the list that holds it, the search within one wait. None
+    // with a clear record when no calendar does or the wait ran out; none
+    // with the failure when a request failed otherwise than for want of the
+    // event (Google's 404 or 400), which the engine then tells apart.
     std::optional<Event> openRecord(const std::string& eventId);
     // A new empty event, not kept.
     std::optional<Event> newRecord();
@@ -126,7 +128,8 @@ private:
     bool createCalendar(const std::string& name);
     struct Found;
     Found searchCalendars(const std::string& eventId);
-    std::optional<Event> eventIn(const std::string& calendarId, const std::string& eventId);
+    rest::Outcome<Event> eventIn(const std::string& calendarId, const std::string& eventId,
+                                 int maxSlices);
 
     std::optional<Event> currentEvent_;
     std::optional<Calendar> currentFolder_;

@@ -15,8 +15,6 @@ namespace brisvane {
 namespace {
 
 constexpr char kNoCurrentFolder[] = "No current task list folder in memory.";
-constexpr char kNoListOpened[] = "No current task list opened.";
-constexpr char kNoSuchTask[] = "No event found with that record ID.";
 constexpr char kEmptySavedTask[] =
     "Error saving the task: resulting task is empty or not populated.";
 constexpr int32_t kTaskErrorCode = -400;
@@ -158,19 +156,12 @@ std::optional<std::vector<BVTask::Task>> BVTask::getRecordList(
 std::optional<BVTask::Task> BVTask::openRecord(const std::string& taskId) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    if (!currentFolder_) {
-        lastError()->setErrorWithText(kNoListOpened, kTaskErrorCode, "");
-        return std::nullopt;
-    }
+    // Without a list there is no task the ID could name: nothing is
+    // reported, and the engine calls the ID invalid.
+    if (!currentFolder_) return std::nullopt;
     const std::string listId = currentListId();
     const auto outcome = runQuery(rest::tasks::tasksGet(listId, taskId));
-    if (outcome.isFailed()) {
-        // The service's own error says less than this one, except that its
-        // answer could not be read, which says why.
-        if (outcome.error()->code != rest::kCannotParseResponse)
-            lastError()->setErrorWithText(kNoSuchTask, kTaskErrorCode, "");
-        return std::nullopt;
-    }
+    if (outcome.isFailed()) return std::nullopt;
     currentTask_ = outcome.result();
     if (currentTask_) currentTask_->setTaskListId(listId);
     return currentTask_;

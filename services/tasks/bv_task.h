@@ -63,8 +63,8 @@ public:
     // filter line without its separator raises std::out_of_range.
     std::optional<std::vector<Task>> getRecordList(const std::optional<TaskList>& taskList,
                                                    const std::optional<std::string>& filterToken);
-    // Fetches the task from m_currentFolder; -400 without one or when the
-    // service does not give it.
+    // Fetches the task from m_currentFolder: none with the request's error
+    // when it failed, none with a clear record without a current list.
     std::optional<Task> openRecord(const std::string& taskId);
     // A new task with no fields, which becomes m_currentTask.
     std::optional<Task> newRecord();

@@ -53,8 +53,9 @@ TEST_F(CalendarRecordsTest, AnUnknownEventIsNoneWithAClearRecordButAFailedListIs
 TEST_F(CalendarRecordsTest, AfterACalendarWasOpenedEventsAreLookedForThereOnly) {
     ASSERT_TRUE(cal_->openFolder(work_));
     EXPECT_TRUE(cal_->openRecord(inWork_));
+    // Google's not-found stays, for the engine to tell from an outage.
     EXPECT_FALSE(cal_->openRecord(inHome_));
-    expectClear(error());
+    EXPECT_EQ(error().Code(), 404) << error().toString();
     EXPECT_EQ(google_.requestCount("calendar.calendarList.list"), 0u);
     // The existence test searches every calendar all the same.
     EXPECT_TRUE(cal_->recordExists(inHome_));

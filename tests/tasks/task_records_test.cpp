@@ -31,7 +31,7 @@ protected:
 
 TEST_F(TaskRecordTest, ATaskOpensOnlyInTheListOpenedBefore) {
     EXPECT_EQ(tasks_->openRecord(taskId_), std::nullopt);
-    expectError(error(), "No current task list opened.", -400);
+    expectClear(error());
     EXPECT_THAT(google_.requests(), IsEmpty());
 
     ASSERT_TRUE(tasks_->openFolder(errands_));
@@ -40,10 +40,11 @@ TEST_F(TaskRecordTest, ATaskOpensOnlyInTheListOpenedBefore) {
     EXPECT_EQ(opened->title(), "Pick up the dry cleaning");
     EXPECT_EQ(tasks_->m_currentTask()->identifier(), taskId_);
 
-    // A task of another list is not found there; the service's error is not kept.
+    // A task of another list is not found there: the service's 404 is kept,
+    // for the engine to tell from an outage.
     const std::string elsewhere = store().addTask("@default", newTask("Elsewhere"));
     EXPECT_EQ(tasks_->openRecord(elsewhere), std::nullopt);
-    expectError(error(), "No event found with that record ID.", -400);
+    EXPECT_EQ(error().Code(), 404) << error().toString();
     EXPECT_EQ(tasks_->m_currentTask()->identifier(), taskId_);
 }
 

@@ -83,8 +83,10 @@ void Client::start(const Request& request, Completion completion) {
     transfer->completion = std::move(completion);
     if (auto group = TransferGroup::current()) {
         if (!group->join({state_, transfer->serial})) {
-            refuseLater(std::move(transfer->completion),
-                        transportFailure(kCancelled, "The request was given up."));
+            // Read as the transport's own end of an exchange given up.
+            refuseLater(
+                std::move(transfer->completion),
+                transportFailure(kCancelled, curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)));
             return;
         }
         transfer->group = std::move(group);

@@ -50,6 +50,7 @@ private:
         http::Request request =
             requestForQuery(buildUrl(settings_.rootUrl, settings_.servicePath, page), page);
         if (token) setBearerToken(request, *token);
+        http::TransferGroup::Scope scope(group_);
         http::Client::forCurrentThread().start(
             request,
             [self = shared_from_this()](http::Reply reply) { self->onReply(std::move(reply)); });
@@ -193,6 +194,8 @@ private:
     RunSettings settings_;
     Query query_;
     std::function<void(Outcome<Json>)> completion_;
+    // The group the query was started in, for every request it sends.
+    std::shared_ptr<http::TransferGroup> group_ = http::TransferGroup::current();
     bool done_ = false;
     int retriesMade_ = 0;
     int pagesRead_ = 0;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
+#include <set>
 #include <utility>
 
+#include "platform/http/transfer_group.h"
 #include "platform/rest/retry.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/wait.h"
@@ -39,6 +42,40 @@ State stateAfter(const rest::Outcome<rest::Json>& outcome) {
     return State::Answered;
 }
 
+// What an answer held ahead weighs in memory: its texts and a share for every
+// value and member. The texts (a message's Base64 bodies) are most of it.
+size_t weightOf(const rest::Json& value) {
+    size_t weight = sizeof(rest::Json);
+    switch (value.type()) {
+        case rest::Json::value_t::string:
+            weight += value.get_ref<const std::string&>().capacity();
+            break;
+        case rest::Json::value_t::binary:
+            weight += value.get_binary().size();
+            break;
+        case rest::Json::value_t::array:
+            for (const rest::Json& item : value) weight += weightOf(item);
+            break;
+        case rest::Json::value_t::object:
+            for (const auto& [key, member] : value.get_ref<const rest::Json::object_t&>())
+                weight += sizeof(std::string) + key.capacity() + weightOf(member);
+            break;
+        default:
+            break;
+    }
+    return weight;
+}
+
+size_t weightOf(const rest::Outcome<rest::Json>& outcome) {
+    size_t weight = sizeof(outcome);
+    if (outcome.result()) weight += weightOf(*outcome.result());
+    if (const auto& error = outcome.error()) {
+        weight += error->description.capacity();
+        if (error->details) weight += error->details->capacity();
+    }
+    return weight;
+}
+
 }  // namespace
 
 struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
@@ -48,7 +85,10 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
         uint64_t serial = 0;  // of its latest request
         int pushBacks = 0;
         std::optional<rest::Outcome<rest::Json>> outcome;
+        size_t weight = 0;  // of the outcome, once answered
     };
+
+    explicit Core(size_t budget) : heldBudget(budget) {}
 
     // By position in the list; only positions after the cursor, within reach.
     std::map<size_t, Entry> entries;
@@ -75,6 +115,39 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
     bool threadChanged = false;
     int pushBackRun = 0;  // windows shrunk since the last answer, for the backoff
     rest::RandomSource random = rest::defaultRandomSource();
+    // The gets out on the current loop, cancelled together when a step on
+    // another thread gives them up.
+    std::shared_ptr<http::TransferGroup> group = std::make_shared<http::TransferGroup>();
+    // Messages whose get was given up: the cursor fetches them itself, so
+    // that no message is asked for more than twice however the threads
+    // alternate.
+    std::set<std::string> givenUp;
+    size_t heldBudget;
+    // The weights of the latest answers: what the next ones may weigh.
+    std::deque<size_t> recentWeights;
+    // The position whose answer the cursor is waiting for: handed over at
+    // once, so it is kept whatever the budget.
+    std::optional<size_t> cursorWaitsFor;
+
+    size_t heldBytes() const {
+        size_t held = 0;
+        for (const auto& [position, entry] : entries) {
+            if (entry.state == State::Answered) held += entry.weight;
+        }
+        return held;
+    }
+
+    // Whether one more get fits the budget, counting each get out as heavy
+    // as the heaviest of the latest answers. With nothing held and nothing
+    // out, one get always goes ahead, however heavy the answers are.
+    bool roomForAnotherGet() const {
+        const size_t held = heldBytes();
+        if (held == 0 && running == 0) return true;
+        const size_t expected = recentWeights.empty()
+                                    ? 0
+                                    : *std::max_element(recentWeights.begin(), recentWeights.end());
+        return held < heldBudget && held + (running + 1) * expected <= heldBudget;
+    }
 
     void topUp() {
         if (!cursor || !starter) return;
@@ -89,19 +162,23 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
             const size_t index = *cursor + step;
             auto found = entries.find(index);
             if (found == entries.end()) {
+                if (givenUp.contains(ahead[step - 1])) continue;
+                if (!roomForAnotherGet()) return;
                 Entry& entry = entries[index];
                 entry.messageId = ahead[step - 1];
                 start(index, entry);
             } else if (found->second.state == State::PushedBack) {
+                if (!roomForAnotherGet()) return;
                 start(index, found->second);
             }
         }
     }
 
     // A step on another thread than the requests out were started on: they
-    // are given up, and so are those waiting for a pause whose timer is that
-    // thread's (the cursor fetches those messages itself); what was answered
-    // stays.
+    // are given up, their connections closed at once so that they do not
+    // stay open at the service beside the gets of this thread, and so are
+    // those waiting for a pause whose timer is that thread's. The cursor
+    // fetches those messages itself; what was answered stays.
     void followCallingThread() {
         const uint64_t current = runloop::RunLoop::current().id();
         if (loopId == current) return;
@@ -111,8 +188,13 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
         ++epoch;
         running = 0;
         resumeScheduled = false;
-        std::erase_if(entries, [](const auto& item) {
-            return item.second.state == State::Running || item.second.state == State::PushedBack;
+        group->cancel();
+        group = std::make_shared<http::TransferGroup>();
+        std::erase_if(entries, [this](const auto& item) {
+            const Entry& entry = item.second;
+            if (entry.state != State::Running && entry.state != State::PushedBack) return false;
+            givenUp.insert(entry.messageId);
+            return true;
         });
     }
 
@@ -120,6 +202,7 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
         entry.state = State::Running;
         entry.serial = nextSerial++;
         ++running;
+        http::TransferGroup::Scope scope(group);
         starter(entry.messageId,
                 [weak = weak_from_this(), index, serial = entry.serial, stamp = window.stamp(),
                  epoch = epoch](rest::Outcome<rest::Json> outcome) {
@@ -158,11 +241,28 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
             found->second.state == State::Running) {
             Entry& entry = found->second;
             entry.state = state;
-            if (state == State::Answered) entry.outcome = std::move(outcome);
+            if (state == State::Answered) keep(index, entry, std::move(outcome));
             if (state == State::PushedBack && ++entry.pushBacks >= kMaxPushBacks)
                 entry.state = State::CursorFetches;
         }
         topUp();
+    }
+
+    // Keeps the answer for the cursor while the answers held stay within the
+    // budget; past it the cursor fetches the message itself when it gets
+    // there. An answer alone is kept whatever it weighs: it is bounded by
+    // what one answer may be.
+    void keep(size_t index, Entry& entry, rest::Outcome<rest::Json> outcome) {
+        const size_t weight = weightOf(outcome);
+        recentWeights.push_back(weight);
+        if (recentWeights.size() > ReadAheadWindow::kMaxWindow) recentWeights.pop_front();
+        const size_t held = heldBytes();
+        if (held > 0 && held + weight > heldBudget && cursorWaitsFor != index) {
+            entry.state = State::CursorFetches;
+            return;
+        }
+        entry.outcome = std::move(outcome);
+        entry.weight = weight;
     }
 
     void pauseFor(std::chrono::milliseconds delay) {
@@ -182,7 +282,8 @@ struct MessageReadAhead::Core : std::enable_shared_from_this<Core> {
     }
 };
 
-MessageReadAhead::MessageReadAhead() : core_(std::make_shared<Core>()) {}
+MessageReadAhead::MessageReadAhead(size_t heldBudgetBytes)
+    : core_(std::make_shared<Core>(heldBudgetBytes)) {}
 
 MessageReadAhead::~MessageReadAhead() = default;
 
@@ -210,7 +311,9 @@ std::optional<rest::Outcome<rest::Json>> MessageReadAhead::take(
     };
     // Completions run during this wait, on this thread; they change
     // entries' states, and only moveTo and forget remove entries.
+    core.cursorWaitsFor = index;
     runloop::waitUntil(settled, runloop::kRequestSlices);
+    core.cursorWaitsFor.reset();
     Core::Entry& entry = core.entries.at(index);
     if (entry.state == State::Answered) {
         std::optional<rest::Outcome<rest::Json>> outcome = std::move(entry.outcome);
@@ -257,6 +360,7 @@ void MessageReadAhead::forget() {
     core.ahead.clear();
     core.cursor.reset();
     core.starter = nullptr;
+    core.givenUp.clear();
 }
 
 void MessageReadAhead::forgetMessage(const std::string& messageId) {
@@ -275,6 +379,10 @@ void MessageReadAhead::forgetMessage(const std::string& messageId) {
 
 size_t MessageReadAhead::windowSize() const {
     return core_->window.size();
+}
+
+size_t MessageReadAhead::heldBytes() const {
+    return core_->heldBytes();
 }
 
 size_t MessageReadAhead::heldAnswers() const {

@@ -11,14 +11,17 @@
 // path every request takes (with its retries and its token renewal). Nothing is
 // started more than the window ahead of the cursor, and an answer is kept only
 // until the cursor passes its message or forget() is called, so at most
-// kMaxWindow messages are held.
+// kMaxWindow messages are held; and no more of them than fit a budget of
+// memory (kHeldBudgetBytes): past it nothing more is read ahead, and an answer
+// that does not fit is left for the cursor to fetch itself.
 //
 // The gets run on the loop of the thread whose call started them: only that
 // thread, in a later call, can complete them. A host may run each call on
-// another thread (FileMaker Server does): a step on another thread gives up
-// the gets still out, whose messages the cursor then fetches itself, keeps
-// what was answered, and reads nothing ahead until the walk takes a second
-// step on one thread. Every use of this object is under the engine's call
+// another thread (FileMaker Server does): a step on another thread cancels
+// the gets still out (their connections closed), whose messages the cursor
+// then fetches itself and which are never read ahead again, keeps what was
+// answered, and reads nothing ahead until the walk takes a second step on one
+// thread. Every use of this object is under the engine's call
 // lock, and completions and timers run only inside a call's wait on their
 // own thread, so no two threads touch it at once.
 #pragma once
@@ -41,7 +44,15 @@ public:
     // Starts users.messages.get for the message; the completion runs on the loop.
     using Starter = std::function<void(const std::string& messageId, Completion completion)>;
 
-    MessageReadAhead();
+    // The most the answers held ahead of the cursor may weigh together. A
+    // message as a walk reads it is some tens of kilobytes, and the window of
+    // eight keeps well under a megabyte of them; 32 MiB still lets eight
+    // messages of 4 MiB (large inline bodies) be read ahead, and bounds a walk
+    // over answers of ten megabytes and more to three held at once, rather
+    // than the window's eight with every copy of each.
+    static constexpr size_t kHeldBudgetBytes = 32u << 20;
+
+    explicit MessageReadAhead(size_t heldBudgetBytes = kHeldBudgetBytes);
     ~MessageReadAhead();
     MessageReadAhead(const MessageReadAhead&) = delete;
     MessageReadAhead& operator=(const MessageReadAhead&) = delete;
@@ -69,9 +80,10 @@ public:
     // Forgets what was read ahead of one message, which is about to change.
     void forgetMessage(const std::string& messageId);
 
-    // The current window and the answers held, for tests.
+    // The current window, the answers held and what they weigh, for tests.
     size_t windowSize() const;
     size_t heldAnswers() const;
+    size_t heldBytes() const;
 
 private:
     struct Core;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <charconv>
@@ -33,8 +34,8 @@ std::pair<int, int> portsOf(int fd) {
     return {portOf(local), portOf(peer)};
 }
 
-template <typename Match>
-void shutDownSocketsWhere(Match match) {
+template <typename Match, typename Action>
+void forSocketsWhere(Match match, Action action) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         const std::string name = entry.path().filename().string();
@@ -42,8 +43,13 @@ void shutDownSocketsWhere(Match match) {
         const auto [end, parseError] = std::from_chars(name.data(), name.data() + name.size(), fd);
         if (parseError != std::errc() || end != name.data() + name.size()) continue;
         const auto [local, remote] = portsOf(fd);
-        if (local >= 0 && match(local, remote)) shutdown(fd, SHUT_RDWR);
+        if (local >= 0 && match(local, remote)) action(fd);
     }
+}
+
+template <typename Match>
+void shutDownSocketsWhere(Match match) {
+    forSocketsWhere(match, [](int fd) { shutdown(fd, SHUT_RDWR); });
 }
 
 }  // namespace
@@ -51,6 +57,22 @@ void shutDownSocketsWhere(Match match) {
 void shutDownConnection(int localPort, int remotePort) {
     shutDownSocketsWhere(
         [&](int local, int remote) { return local == localPort && remote == remotePort; });
+}
+
+int connectionSocket(int localPort, int remotePort) {
+    int found = -1;
+    forSocketsWhere(
+        [&](int local, int remote) { return local == localPort && remote == remotePort; },
+        [&](int fd) { found = fd; });
+    return found;
+}
+
+bool closedByPeer(int socket) {
+    pollfd watched{socket, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    if (poll(&watched, 1, 0) <= 0) return false;
+    if (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+    char byte = 0;
+    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void shutDownConnectionsTo(int localPort) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -173,6 +174,12 @@ struct FakeGoogle::Impl {
     uint64_t releasesSoFar();
     bool waitForRelease(uint64_t since);
     bool isReleased(uint64_t since);
+    // Holds an answer until the test's release after `since`; false when the
+    // emulator stops first or the client closes the connection (`socket`).
+    bool holdUntilRelease(uint64_t since, int socket);
+    // Held requests whose client has closed the connection are no longer in
+    // flight; under the lock.
+    void forgetAbandonedHolds();
     void releaseHeld();
     // Sends the status line and the headers, then the body a byte at a time;
     // `release`: the last byte waits for the test's release after that count.
@@ -199,6 +206,9 @@ struct FakeGoogle::Impl {
     std::vector<RecordedRequest> log;
     std::vector<std::string> violations;
     size_t inFlight = 0;
+    // Requests held for the test's release, by their connection's socket:
+    // true once the client has closed it (and it no longer counts in flight).
+    std::map<int, bool> heldConnections;
     std::chrono::milliseconds latency{0};
     std::optional<GmailQuota> quota;
     const ApiFacts& facts = ApiFacts::builtIn();
@@ -316,6 +326,41 @@ bool FakeGoogle::Impl::isReleased(uint64_t since) {
     return releases > since;
 }
 
+void FakeGoogle::Impl::forgetAbandonedHolds() {
+    for (auto& [socket, abandoned] : heldConnections) {
+        if (abandoned || socket < 0 || !closedByPeer(socket)) continue;
+        abandoned = true;
+        --inFlight;
+    }
+}
+
+bool FakeGoogle::Impl::holdUntilRelease(uint64_t since, int socket) {
+    if (socket < 0) return !waitForRelease(since);
+    {
+        std::lock_guard lock(mutex);
+        heldConnections[socket] = false;
+    }
+    bool released = false;
+    for (;;) {
+        // In short steps, to see a client that gives up the request.
+        std::unique_lock lock(stopMutex);
+        stopSignal.wait_for(lock, std::chrono::milliseconds(5),
+                            [&] { return stopping || releases > since; });
+        released = !stopping && releases > since;
+        if (stopping || released) break;
+        lock.unlock();
+        std::lock_guard state(mutex);
+        forgetAbandonedHolds();
+        if (heldConnections[socket]) break;
+    }
+    std::lock_guard lock(mutex);
+    // Counted out where it was seen abandoned: the handler's own count at
+    // its end would count it out twice.
+    if (heldConnections[socket]) ++inFlight;
+    heldConnections.erase(socket);
+    return released;
+}
+
 void FakeGoogle::Impl::releaseHeld() {
     {
         std::lock_guard lock(stopMutex);
@@ -372,6 +417,7 @@ void FakeGoogle::Impl::checkContract(const ServiceRequest& request, const Route*
 // Records the request, checks it and takes the fault planned for it, all under the lock.
 const Route* FakeGoogle::Impl::admit(ServiceRequest& request, std::optional<Fault>& fault) {
     std::lock_guard lock(mutex);
+    forgetAbandonedHolds();
     std::optional<RouteTable::Match> match = routes.match(request.method, request.rawPath);
     const Route* route = match ? match->route : nullptr;
     if (match) request.pathParams = std::move(match->pathParams);
@@ -457,8 +503,11 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
     if (!route) return writeResponse(unrouted(request), response);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
-    if (fault && fault->kind == Fault::Kind::Unanswered && waitForRelease(releasesBefore))
+    if (fault && fault->kind == Fault::Kind::Unanswered &&
+        !holdUntilRelease(releasesBefore,
+                          connectionSocket(httpRequest.local_port, httpRequest.remote_port))) {
         return drop();
+    }
     if (fault && fault->kind == Fault::Kind::Drop) return drop();
     if (fault && fault->kind == Fault::Kind::EndlessPages) {
         return writeResponse(endlessPage(*route, request), response);

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -337,6 +338,68 @@ TEST_P(MailReadAheadTest, AWalkCarriedOnByOtherThreadsDeliversEveryMessage) {
             EXPECT_LT(longest, wholeWait / 2);
         }
     }
+}
+
+// A walk whose calls change threads every two steps, with no answer to any
+// get read ahead while it does: each change cancels the gets the other thread
+// read ahead, so they do not stay out at the service beside the new thread's,
+// and a message given up is not read ahead again: read ahead once, then
+// fetched by the cursor, never asked for a third time.
+TEST_P(MailReadAheadTest, AWalkChangingThreadsCancelsTheGetsItGivesUp) {
+    constexpr size_t kSteady = 16;  // walked on one thread first: the window opens
+    ASSERT_EQ(call("ZORV_GetFirstRecord"), ids_[0]) << errorText();
+    for (size_t i = 1; i < kSteady; ++i) ASSERT_EQ(call("ZORV_GetNextRecord"), ids_[i]);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(call("ZORV_GetRecordCount"), "50");
+    ASSERT_THAT(mostInFlight(gets()), Gt(4u)) << "the window never opened";
+    // The first get of every message not asked for yet is held: only the one
+    // read ahead, since the cursor's own comes second.
+    std::set<size_t> asked;
+    for (const Get& get : gets()) asked.insert(get.position);
+    for (size_t i = kSteady; i < kMessages; ++i) {
+        if (!asked.contains(i))
+            google_.injectFault(kGet, fake::Fault::unanswered().forResource(ids_[i]));
+    }
+    const size_t from = gets().size();
+
+    // After the second step on a thread, that thread turns its loop (as the
+    // script goes on) until the gets it read ahead are out at the service.
+    const auto readAheadOut = [&](size_t cursor) {
+        const size_t last = std::min(cursor + kMaxInFlight, kMessages - 1);
+        for (int turn = 0; turn < 100; ++turn) {
+            std::set<size_t> out;
+            for (const Get& get : gets()) out.insert(get.position);
+            bool allOut = true;
+            for (size_t i = cursor + 1; i <= last; ++i) allOut = allOut && out.contains(i);
+            if (allOut) return;
+            ASSERT_EQ(call("ZORV_GetRecordCount"), "50");
+        }
+    };
+    CallThread other;
+    std::vector<std::string> answers;
+    std::vector<std::string> expected;
+    for (size_t i = kSteady; i <= kMessages; ++i) {
+        std::string answer;
+        const auto step = [&] {
+            answer = call("ZORV_GetNextRecord") + " " + errorText();
+            if (i % 2 == 1 && i < kMessages) readAheadOut(i);
+        };
+        if ((i / 2) % 2 == 0) {
+            other.run(step);
+        } else {
+            step();
+        }
+        answers.push_back(answer);
+        expected.push_back((i < kMessages ? ids_[i] : "END") + " " + kSuccessText);
+    }
+    EXPECT_THAT(answers, ElementsAreArray(expected));
+    EXPECT_TRUE(google_.allFaultsHit()) << "a message was not read ahead";
+
+    const std::vector<Get> walked = gets();
+    EXPECT_THAT(mostInFlight(walked, from), Le(kMaxInFlight));
+    std::map<size_t, size_t> asks;
+    for (const Get& get : walked) ++asks[get.position];
+    for (const auto& [position, count] : asks) EXPECT_THAT(count, Le(2u)) << position;
+    google_.releaseHeld();
 }
 
 // The same walk through fmhost, which runs each call on a new thread as a

@@ -197,8 +197,7 @@ void BVFuncs::addAttachmentFiles(const std::shared_ptr<QRVMailMsg>& mail,
             throw std::invalid_argument("The path holds a NUL character.");
         }
         if (!mailHandler_->addAttachment(BVMail::MailRecord(mail), Text(path),
-                                         Text(lastPathComponent(path)),
-                                         QRVMailMsg::RepeatedName::Added)) {
+                                         Text(lastPathComponent(path)))) {
             throw std::invalid_argument("The file \"" + path + "\" cannot be attached.");
         }
     }

@@ -27,6 +27,13 @@ bool isModuleName(const std::string& module) {
            module == "drive";
 }
 
+// A record that has no ID yet (a mail being composed, a person, an event
+// or a task started by newRecord) has never been saved.
+bool neverSaved(const Record& record) {
+    const std::optional<std::string> id = recordId(record);
+    return !id || id->empty();
+}
+
 }  // namespace
 
 bool BVFuncs::openRecord(const std::string& recordId,
@@ -169,6 +176,12 @@ std::optional<std::string> BVFuncs::saveRecord(const std::optional<std::string>&
     return guarded(label::kSaveRecord, answers::error(), [&]() -> std::optional<std::string> {
         if (!signedInFor(label::kSaveRecord)) return answers::error();
         if (!hasCurrentRecord(label::kSaveRecord)) return answers::error();
+        // A new record whose flag a folder operation has reset would go out
+        // as an update with no ID: it is no record to save any more.
+        if (!m_bNewRecord_ && neverSaved(*m_objCurrentRecord_)) {
+            setError(kNoRecordOpenedMessage, kNothingCurrent, label::kSaveRecord);
+            return answers::error();
+        }
         const auto kind = currentRecordKind();
         if (!kind) return answers::error();
         return withAdapter(*kind, [&](auto access) -> std::optional<std::string> {

@@ -31,27 +31,37 @@ bool tokenRefused(const Outcome<Json>& outcome) {
     return outcome.isFailed() && !outcome.isErrorAnswer() && outcome.error()->code == 401;
 }
 
-// An answer as the server edition's log shows it: a refused request's error
-// body, a completed one's JSON. Neither ever holds the request's token.
-std::string answerText(const Outcome<Json>& outcome) {
-    // A refused request's body is logged as it came: it is not read again.
-    if (outcome.isFailed()) return outcome.error()->details.value_or("");
-    return outcome.result() ? outcome.result()->dump() : "";
+// An answer as the server edition's log shows it: its kind and size, never
+// what it holds. Tasks and people carry titles, notes, e-mail and street
+// addresses, and an error body may quote them; no token is ever in either.
+std::string answerSummary(const Outcome<Json>& outcome) {
+    if (outcome.isFailed()) {
+        const PlatformError& error = *outcome.error();
+        return "error " + std::to_string(error.code) + ", " +
+               std::to_string(error.details.value_or("").size()) + " bytes";
+    }
+    if (!outcome.result()) return "empty";
+    const Json& answer = *outcome.result();
+    const auto kind = answer.is_object() ? answer.find("kind") : answer.end();
+    const std::string what =
+        kind != answer.end() && kind->is_string() ? kind->get<std::string>() : answer.type_name();
+    const size_t size = answer.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+    return what + ", " + std::to_string(size) + " bytes";
 }
 
 void logExchange(ExchangeLog log, const Outcome<Json>& outcome) {
     if (log == ExchangeLog::none || outcome.isTimedOut()) return;
     const bool failed = outcome.isFailed();
     if (log == ExchangeLog::contacts) {
-        syslogLine((failed ? "Value at 1: " : "Value at 2: ") + answerText(outcome));
+        syslogLine((failed ? "Value at 1: " : "Value at 2: ") + answerSummary(outcome));
         return;
     }
     if (!failed) {
-        syslogLine("Response Dictionary 2: " + answerText(outcome));
+        syslogLine("Response Dictionary 2: " + answerSummary(outcome));
         return;
     }
     syslogLine("Error is not nil, checking error.");
-    syslogLine("Response Dictionary: " + answerText(outcome));
+    syslogLine("Response Dictionary: " + answerSummary(outcome));
     syslogLine(tokenRefused(outcome) ? "401 error" : "Other error");
 }
 

@@ -38,7 +38,7 @@ public:
         "imClients,interests,locales,memberships,metadata,names,nicknames,occupations,"
         "organizations,phoneNumbers,photos,relations,skills,urls,userDefined";
     // Every person field an update writes; braggingRights, residences and
-    // skills are refused by the service.
+    // skills are refused by the service. Only these lists can be written.
     static constexpr std::string_view kPersonUpdateMask =
         "addresses,biographies,birthdays,emailAddresses,events,genders,imClients,interests,"
         "locales,names,nicknames,occupations,organizations,phoneNumbers,relations,urls,"

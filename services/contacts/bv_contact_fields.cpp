@@ -22,13 +22,16 @@ using rest::Json;
 using rest::JsonObject;
 
 constexpr char kReadOnly[] = "This field is read-only.";
+// A list that neither a create nor an update stores (Google keeps, on either,
+// only the lists the update mask can name).
+constexpr char kNotStored[] = "Field is read-only.";
 
 enum class Kind {
     Etag,
     ResourceName,
     DomainMembership,
     GroupMembership,
-    WholeList,   // one entry is the whole list; "" removes it
+    WholeList,   // one entry is the whole list
     Biography,   // a whole list, written under "body" or "biography"
     BodyType,    // read only, under that name
     Birthday,    // a whole list of one dated entry
@@ -117,6 +120,18 @@ constexpr Field kFields[] = {
     {"addressformatted", Kind::AddressFamily},
     {"addressformattedvalue", Kind::AddressFamily},
 };
+
+// Whether a save sends the list: the update names it in its mask.
+bool savedList(std::string_view list) {
+    std::string_view mask = BVContact::kPersonUpdateMask;
+    while (!mask.empty()) {
+        const size_t comma = mask.find(',');
+        if (mask.substr(0, comma) == list) return true;
+        if (comma == std::string_view::npos) break;
+        mask.remove_prefix(comma + 1);
+    }
+    return false;
+}
 
 const Field* fieldNamed(const std::string& lowerName) {
     for (const Field& field : kFields) {
@@ -219,6 +234,10 @@ bool BVContact::setFieldData(Person& person, const std::string& name,
                                       adapter_errors::kInvalidFieldName, name);
         return false;
     }
+    if (!field->list.empty() && !savedList(field->list)) {
+        lastError()->setErrorWithText(kNotStored, adapter_errors::kReadOnlyField, name);
+        return false;
+    }
     switch (field->kind) {
         case Kind::Etag:
             person.setEtag(text);
@@ -228,13 +247,6 @@ bool BVContact::setFieldData(Person& person, const std::string& name,
         case Kind::GroupMembership:
             lastError()->setErrorWithText(kReadOnly, adapter_errors::kReadOnlyField, name);
             return false;
-        case Kind::WholeList:
-            if (text.empty()) {
-                person.removeValue(field->list);
-            } else {
-                person.setList(field->list, std::vector{entryWith(field->member, text)});
-            }
-            return true;
         case Kind::Biography:
             if (text.empty()) {
                 person.removeValue(field->list);
@@ -274,6 +286,7 @@ bool BVContact::setFieldData(Person& person, const std::string& name,
         case Kind::AddressFamily:
             return writeFamily(person, fields::kAddresses, &BVContact::setAddress, name, text,
                                entryType);
+        case Kind::WholeList:  // no save stores one: refused above
         case Kind::BodyType:
             break;
     }

@@ -177,12 +177,10 @@ public:
     bool addAttachment(const MailRecord& message, const std::optional<std::string>& fileData,
                        const std::optional<std::string>& fileName, bool compressed);
     // Adds the file at the path (a regular file of at most 64 MiB, located
-    // by attachmentFileLocation for this host) the same way. A file that
-    // cannot be read raises, unless repeated names are refused and the mail
-    // already has an attachment of that name.
+    // by attachmentFileLocation for this host) the same way, whatever the
+    // mail already holds. A file that cannot be read raises and adds nothing.
     bool addAttachment(const MailRecord& message, const std::optional<std::string>& filePath,
-                       const std::optional<std::string>& fileName,
-                       QRVMailMsg::RepeatedName repeated = QRVMailMsg::RepeatedName::Refused);
+                       const std::optional<std::string>& fileName);
 
     // --- web-safe Base64 of the whole mail service ---
 

@@ -172,8 +172,7 @@ bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::s
 }
 
 bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::string>& filePath,
-                           const std::optional<std::string>& fileName,
-                           QRVMailMsg::RepeatedName repeated) {
+                           const std::optional<std::string>& fileName) {
     lastError()->clearError();
     if (!hasService()) return false;
     if (!filePath || !hasFileName(fileName)) {
@@ -187,17 +186,9 @@ bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::s
     PlatformError readError;
     const std::optional<files::Bytes> bytes =
         files::readWholeFile(location, kMaxAttachmentFileBytes, &readError);
-    if (bytes) {
-        return mail.addAttachment(text::base64EncodeLines(bytesOf(*bytes)), *fileName, repeated);
-    }
-    // Without content the builder adds nothing; it refuses a name it would
-    // add by raising, and the reason worth reporting is why the file was
-    // unreadable.
-    try {
-        return mail.addAttachment(std::nullopt, *fileName, repeated);
-    } catch (const std::invalid_argument&) {
-        throw std::runtime_error(readError.description);
-    }
+    // The reason worth reporting is why the file was unreadable.
+    if (!bytes) throw std::runtime_error(readError.description);
+    return mail.addAttachment(text::base64EncodeLines(bytesOf(*bytes)), *fileName);
 }
 
 }  // namespace brisvane

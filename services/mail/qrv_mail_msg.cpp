@@ -348,15 +348,8 @@ void QRVMailMsg::writeRaw(Out& out, const Stamp& stamp) const {
     writeDelimiter(out, boundary_, true);
 }
 
-bool QRVMailMsg::addAttachment(std::optional<std::string> content, const std::string& name,
-                               RepeatedName repeated) {
-    std::unique_lock lock(mutex_);
-    if (repeated == RepeatedName::Refused &&
-        std::ranges::find(attachmentNames_, name) != attachmentNames_.end()) {
-        lock.unlock();
-        systemlog::syslogLine("No attachment added...");
-        return true;
-    }
+bool QRVMailMsg::addAttachment(std::optional<std::string> content, const std::string& name) {
+    std::lock_guard lock(mutex_);
     if (!content) throw std::invalid_argument("There is no content to attach as \"" + name + "\".");
     std::string type = determineFileContentType(pathExtension(name));
     std::string nameCopy = name;

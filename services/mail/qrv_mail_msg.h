@@ -38,18 +38,10 @@ public:
     // their setters can make them so).
     std::string raw() const;
 
-    // What adding under a name already present does: the record functions
-    // keep the first attachment of a name; a one-call send attaches every
-    // file it is given, whatever its name.
-    enum class RepeatedName { Refused, Added };
-
-    // Adds the Base64 text `content` under `name`. When an attachment of that
-    // name is already there (exact comparison) and repeated names are
-    // refused, nothing is added and the system log says so. Absent content
-    // that is not so refused throws std::invalid_argument and adds nothing.
-    // The answer is always true.
-    bool addAttachment(std::optional<std::string> content, const std::string& name,
-                       RepeatedName repeated = RepeatedName::Refused);
+    // Adds the Base64 text `content` under `name`, beside any attachment of
+    // the same name: every file given goes out. Absent content throws
+    // std::invalid_argument and adds nothing. The answer is always true.
+    bool addAttachment(std::optional<std::string> content, const std::string& name);
     // Removes entry `index` of the three lists; an index outside them changes
     // nothing.
     void removeAttachment(uint64_t index);

@@ -15,8 +15,6 @@ namespace brisvane {
 namespace {
 
 constexpr char kNoCurrentFolder[] = "No current task list folder in memory.";
-constexpr char kEmptySavedTask[] =
-    "Error saving the task: resulting task is empty or not populated.";
 constexpr int32_t kTaskErrorCode = -400;
 
 using TaskList = rest::tasks::TaskList;
@@ -214,14 +212,14 @@ std::optional<std::string> BVTask::saveRecord(const Task& task,
     const auto outcome =
         isNew ? runQuery(rest::tasks::tasksInsert(listId, record))
               : runQuery(rest::tasks::tasksUpdate(listId, task.identifier().value_or(""), record));
-    // An answer that holds no task (empty, or not a task) is no save.
-    const bool noTask = outcome.isFailed() ? outcome.error()->code == rest::kCannotParseResponse
-                                           : !outcome.result();
-    if (noTask) {
-        lastError()->setErrorWithText(kEmptySavedTask, kTaskErrorCode, "");
+    // A refusal, and an answer that holds no task or no ID, are the request's
+    // own error.
+    if (outcome.isFailed()) return answers::error();
+    if (!outcome.result()) {
+        // A time-out reports nothing: the engine says the wait ran out.
+        lastError()->setErrorWithText("", 0, "");
         return answers::error();
     }
-    if (outcome.isFailed()) return answers::error();
     currentTask_ = outcome.result();
     currentTask_->setTaskListId(listId);
     return currentTask_->identifier().value_or("");

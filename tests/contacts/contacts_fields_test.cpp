@@ -31,23 +31,15 @@ struct RoundTrip {
 // Each field written once on a new person, then read back.
 const RoundTrip kRoundTrips[] = {
     {"etag", "\"e1\"", {}, "ETag", {}, "\"e1\""},
-    {"agerange", "TWENTY_ONE_OR_OLDER", {}, "ageranges", {}, "TWENTY_ONE_OR_OLDER"},
     {"body", "Met at the fair.", "TEXT_PLAIN", "body", {}, "Met at the fair."},
     {"body", "Met at the fair.", "TEXT_PLAIN", "bodytype", {}, "TEXT_PLAIN"},
     {"Biography", "A short life.", {}, "body", {}, "A short life."},
     {"birthday", "12/31/1980", {}, "birthday", {}, "12-31-1980"},
     {"birthday", "12-31-1980 11:30 PM", {}, "birthday", {}, "12-31-1980"},
     {"occupation", "Pilot", {}, "occupation", {}, "Pilot"},
-    {"braggingrights", "Climbed K2", {}, "braggingrights", {}, "Climbed K2"},
     {"gender", "female", {}, "gender", {}, "female"},
     {"interests", "chess", {}, "interests", {}, "chess"},
     {"locales", "en-GB", {}, "locales", {}, "en-GB"},
-    {"relationshipinterest", "friendship", {}, "relationshipinterest", {}, "friendship"},
-    {"relationshipstatus", "married", {}, "relationshipstatus", {}, "married"},
-    {"residences", "Lisbon", {}, "residences", {}, "Lisbon"},
-    {"skill", "C++", {}, "skill", {}, "C++"},
-    {"tagline", "Hello there", {}, "tagline", {}, "Hello there"},
-    {"photourl", "https://example.com/p.png", {}, "photourl", {}, "https://example.com/p.png"},
     {"EmailAddress", "ann@work.example", "work", "emailaddress", "WORK", "ann@work.example"},
     {"phonenumber", "+1 415-555-0132", "mobile", "phonenumber", "Mobile", "+1 415-555-0132"},
     {"url", "https://ann.example", "blog", "url", "blog", "https://ann.example"},
@@ -247,25 +239,23 @@ TEST_F(ContactFieldsTest, ATypedWriteReplacesTheEntryOfItsTypeAndGoesLast) {
 TEST_F(ContactFieldsTest, EmptyValuesRemoveWholeListsAndLeaveOthers) {
     Person person = maria();
     contacts_->setFieldData(person, "birthday", "07/12/1984", std::nullopt);
-    contacts_->setFieldData(person, "agerange", "TWENTY_ONE_OR_OLDER", std::nullopt);
     contacts_->setFieldData(person, "body", "Bio", std::nullopt);
-    contacts_->setFieldData(person, "skill", "C++", std::nullopt);
+    contacts_->setFieldData(person, "interests", "chess", std::nullopt);
     const Json before = person.json();
 
     for (const char* name : {"emailaddress", "phonenumber", "url", "eventdate", "nickname",
-                             "relation", "userdefined", "occupation", "skill", "photourl"}) {
+                             "relation", "userdefined", "occupation", "interests", "locales"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(contacts_->setFieldData(person, name, "", "work"));
         EXPECT_TRUE(contacts_->setFieldData(person, name, std::nullopt, "work"));
         EXPECT_EQ(person.json(), before);
     }
-    for (const char* name : {"birthday", "agerange", "body"}) {
+    for (const char* name : {"birthday", "body"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(contacts_->setFieldData(person, name, "", std::nullopt));
         EXPECT_EQ(contacts_->getFieldData(person, name, std::nullopt), "");
     }
     EXPECT_FALSE(person.has("birthdays"));
-    EXPECT_FALSE(person.has("ageRanges"));
     EXPECT_FALSE(person.has("biographies"));
     // etag and the parts of a family take "" as a value.
     EXPECT_TRUE(contacts_->setFieldData(person, "etag", "", std::nullopt));
@@ -278,11 +268,11 @@ TEST_F(ContactFieldsTest, ReplaceOneKeepsTheLastValueAppendKeepsEvery) {
     Person person;
     contacts_->setFieldData(person, "occupation", "Pilot", std::nullopt);
     contacts_->setFieldData(person, "occupation", "Sailor", std::nullopt);
-    contacts_->setFieldData(person, "skill", "C++", std::nullopt);
-    contacts_->setFieldData(person, "skill", "Go", std::nullopt);
+    contacts_->setFieldData(person, "interests", "chess", std::nullopt);
+    contacts_->setFieldData(person, "interests", "go", std::nullopt);
     EXPECT_THAT(listed(person, "occupations", "value"), ElementsAre("Sailor"));
-    EXPECT_THAT(listed(person, "skills", "value"), ElementsAre("C++", "Go"));
-    EXPECT_EQ(contacts_->getFieldData(person, "skill", std::nullopt), "C++");
+    EXPECT_THAT(listed(person, "interests", "value"), ElementsAre("chess", "go"));
+    EXPECT_EQ(contacts_->getFieldData(person, "interests", std::nullopt), "chess");
 }
 
 TEST_F(ContactFieldsTest, AddressPartsRebuildTheFormattedValue) {
@@ -372,6 +362,17 @@ TEST_F(ContactFieldsTest, ReadOnlyAndUnknownNamesAreRefused) {
         {"resourcename", "This field is read-only.", -16013},
         {"domainMembership", "This field is read-only.", -16013},
         {"contactgroupmembership", "This field is read-only.", -16013},
+        // Lists no save stores: Google's update cannot name them, and a
+        // create keeps no more than an update.
+        {"ageRange", "Field is read-only.", -16013},
+        {"ageranges", "Field is read-only.", -16013},
+        {"braggingRights", "Field is read-only.", -16013},
+        {"relationshipinterest", "Field is read-only.", -16013},
+        {"relationshipstatus", "Field is read-only.", -16013},
+        {"residences", "Field is read-only.", -16013},
+        {"Skill", "Field is read-only.", -16013},
+        {"tagline", "Field is read-only.", -16013},
+        {"photoUrl", "Field is read-only.", -16013},
         {"bodytype", "Invalid field name specified.", -16014},
         {"addressformatted", "Invalid field name specified.", -16014},
         {"addressformattedvalue", "Invalid field name specified.", -16014},

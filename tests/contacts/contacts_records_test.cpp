@@ -164,13 +164,14 @@ TEST_F(ContactRecordsTest, SavingWithoutAMembershipChange) {
 }
 
 // An update names the update mask and writes only its fields: a tagline or
-// a photo changed in memory stays as the service has it.
+// a photo the person holds in memory stays as the service has it.
 TEST_F(ContactRecordsTest, UpdateWritesOnlyTheFieldsOfTheMask) {
     const std::string ann = google_.people().add(contactNamed("Ann", "Smith", "ann@example.com"));
-    Person person = *contacts_->openRecord(ann);
+    Json held = contacts_->openRecord(ann)->json();
+    held["photos"] = Json::array({{{"url", "https://example.com/ann.png"}}});
+    held["taglines"] = Json::array({{{"value", "Hello"}}});
+    Person person(held);
     contacts_->setFieldData(person, "emailaddress", "ann@work.example", "work");
-    contacts_->setFieldData(person, "photourl", "https://example.com/ann.png", std::nullopt);
-    contacts_->setFieldData(person, "tagline", "Hello", std::nullopt);
     google_.clearRequests();
 
     const auto saved = contacts_->saveRecord(person, std::nullopt, std::nullopt, false);

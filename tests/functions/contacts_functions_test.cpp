@@ -295,7 +295,9 @@ TEST_F(ContactsFunctionsTest, UpdatingWritesOnlyTheMaskAndRefusesAStaleEtag) {
     call("ZORV_GetAllRecords", {"contact"});
     ASSERT_EQ(callWith("ZORV_OpenRecord", {kMaria, "contact"}), "0");
     ASSERT_EQ(call("ZORV_SetFieldValue", {"emailaddress", "maria@new.example", "work"}), "0");
-    ASSERT_EQ(call("ZORV_SetFieldValue", {"tagline", "Logistics!"}), "0");
+    // No save stores a tagline: the write is refused rather than lost.
+    EXPECT_EQ(call("ZORV_SetFieldValue", {"tagline", "Logistics!"}), "!!ERROR!!");
+    EXPECT_EQ(errorText(), "Message: Field is read-only.\r\nCode: -16013\r\nExtended: tagline");
     google_.clearRequests();
     EXPECT_EQ(call("ZORV_SaveRecord"), kMaria) << errorText();
     EXPECT_THAT(methodsSent(), ElementsAre(kUpdate));

@@ -295,7 +295,7 @@ std::vector<Flow> flows() {
              t.step({"ZORV_SetFieldValue", "Title", "Buy stamps"});
          },
          [](T& t) { return t.run({"ZORV_SaveRecord"}); },
-         [](T&, const std::string& a) { return !a.empty() && a != kError; }, ""},
+         [](T&, const std::string& a) { return !a.empty() && a != kError; }, kError},
     };
 }
 

@@ -440,6 +440,50 @@ TEST_F(AttachmentFunctionsTest, TheEnginesOwnRefusalsAndExceptions) {
     EXPECT_THAT(errorText(), ::testing::HasSubstr("missing.pdf"));
 }
 
+class RepeatedNameFunctionsTest : public AttachmentFunctionsTest,
+                                  public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+};
+
+// A name the mail already holds takes every further file too, from a path or
+// a container, and the mail goes out with each of them; a path that cannot
+// be read under that name answers its error and adds nothing.
+TEST_P(RepeatedNameFunctionsTest, EveryFileIsReadAndSentWhateverItsName) {
+    const std::string first = patternBytes(900, 4);
+    const std::string second = patternBytes(400, 5);
+    const std::string third = patternBytes(250, 6);
+    startMail();
+    ASSERT_EQ(callWith("ZORV_AddAttachment", {writeFile("one.pdf", first), "report.pdf", "0"}), "0")
+        << errorText();
+    for (const std::string& unreadable : {folder_ + "/missing.pdf", std::string("/dev/zero")}) {
+        SCOPED_TRACE(unreadable);
+        EXPECT_EQ(callWith("ZORV_AddAttachment", {unreadable, "report.pdf", "0"}), "!!ERROR!!");
+        EXPECT_THAT(errorText(), ::testing::StartsWith("Message: Exception adding the attachment."
+                                                       "\r\nCode: -400\r\nExtended: "));
+        EXPECT_THAT(errorText(), ::testing::HasSubstr(unreadable));
+    }
+    EXPECT_EQ(callWith("ZORV_AddAttachment", {writeFile("two.pdf", second), "report.pdf", "0"}),
+              "0")
+        << errorText();
+    EXPECT_EQ(addFromContainer(containerOf({{"FILE", third}}), "report.pdf"), "0") << errorText();
+
+    const std::string id = call("ZORV_SaveRecord");
+    ASSERT_THAT(id, MatchesRegex("[0-9a-f]+")) << errorText();
+    const fake::GmailMessage sent = *google_.gmail().message(id);
+    ASSERT_EQ(sent.payload.parts.size(), 4u);
+    const std::string contents[] = {first, second, third};
+    for (size_t i = 0; i < 3; ++i) {
+        const fake::MimePart& part = sent.payload.parts[i + 1];
+        EXPECT_EQ(part.filename, "report.pdf");
+        EXPECT_EQ(part.body, contents[i]) << "attachment " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, RepeatedNameFunctionsTest,
+                         ::testing::Values(&kDesktop, &kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
+
 // A NUL would cut the path short where the system reads it: the operation
 // refuses it before any file is touched, and the error carries no NUL.
 TEST_F(AttachmentFunctionsTest, APathOrNameHoldingANulIsRefusedBeforeAnyFileIsTouched) {

@@ -2,7 +2,8 @@
 // an open of a known type fails, no record is current, so field writes and a
 // save answer the no-record error and nothing reaches Google; an open that
 // asks no adapter keeps the record as it was; an existing task is saved in
-// the list it was read from, wherever the folder cursor has gone since.
+// the list it was read from, wherever the folder cursor has gone since; a
+// new record that a folder operation has made no longer new is never sent.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -253,6 +254,105 @@ TEST_P(RecordStateEditions, ASavedNewTaskIsSavedAgainInItsList) {
     EXPECT_EQ(sent.path, "/tasks/v1/lists/" + otherList_ + "/tasks/" + id);
     EXPECT_EQ(google_.tasks().task(otherList_, id)->title, "Call the bank today");
 }
+
+// A new record of each kind, started in its folder, and the requests a save of it could send.
+struct NewKind {
+    const char* name;
+    const char* folderType;
+    std::function<std::string(RecordStateTest&)> folder;
+    std::vector<std::vector<std::string>> fields;  // the writes that make it savable
+    std::vector<std::string> saveMethods;          // the create first
+};
+
+std::vector<NewKind> newKinds() {
+    using T = RecordStateTest;
+    return {
+        {"mail",
+         "mail",
+         [](T&) { return std::string("INBOX"); },
+         {{"to", "bob@example.com"}, {"subject", "Minutes"}},
+         {"gmail.users.messages.send", "gmail.users.messages.insert",
+          "gmail.users.messages.modify"}},
+        {"event",
+         "calendar",
+         [](T& t) { return t.primary_; },
+         {{"summary", "Planning"},
+          {"start", "02-03-2025 10:00 AM"},
+          {"end", "02-03-2025 11:00 AM"}},
+         {"calendar.events.insert", "calendar.events.update"}},
+        {"contact",
+         "contact",
+         [](T& t) { return t.groupName_; },
+         {{"givenName", "Quinn"}},
+         {"people.people.createContact", "people.people.updateContact",
+          "people.contactGroups.members.modify"}},
+        {"task",
+         "task",
+         [](T& t) { return t.taskList_; },
+         {{"title", "Buy stamps"}},
+         {"tasks.tasks.insert", "tasks.tasks.update"}},
+    };
+}
+
+class NeverSavedRecord
+    : public RecordStateTest,
+      public ::testing::WithParamInterface<std::tuple<NewKind, const EditionCase*>> {
+protected:
+    const EditionCase& edition() const override { return *std::get<1>(GetParam()); }
+
+    size_t savesSent(const NewKind& kind) const {
+        size_t sent = 0;
+        for (const std::string& method : kind.saveMethods) sent += google_.requestCount(method);
+        return sent;
+    }
+};
+
+// Once a folder operation has reset the new-record flag, the record started
+// before has no ID to update: its save answers that no record is open and
+// sends nothing. A filter leaves the flag, and the save creates.
+TEST_P(NeverSavedRecord, AfterAFolderOperationIsNotSentAsAnUpdate) {
+    const NewKind& kind = std::get<0>(GetParam());
+    const std::string folder = kind.folder(*this);
+    const std::vector<std::vector<std::string>> resetting = {
+        {"ZORV_GetFirstFolder", kind.folderType},
+        {"ZORV_GetNextFolder"},
+        {"ZORV_OpenFolder", folder, kind.folderType},
+        {"ZORV_OpenFolder", otherList_, "task"},
+    };
+    const auto startNew = [&] {
+        step({"ZORV_OpenFolder", folder, kind.folderType});
+        step({"ZORV_NewRecord", kind.folderType});
+        for (const auto& field : kind.fields) step({"ZORV_SetFieldValue", field[0], field[1]});
+    };
+    for (const auto& operation : resetting) {
+        SCOPED_TRACE(operation.front());
+        startNew();
+        if (HasFatalFailure()) return;
+        if (operation.front() == "ZORV_GetNextFolder") run({"ZORV_GetFirstFolder", "task"});
+        run(operation);
+        google_.clearRequests();
+
+        EXPECT_EQ(call("ZORV_SaveRecord"), kError);
+        EXPECT_EQ(errorText(), noRecord("SaveRecord"));
+        EXPECT_EQ(savesSent(kind), 0u) << "an unsaved record went out";
+    }
+
+    SCOPED_TRACE("ZORV_FilterByField");
+    startNew();
+    run({"ZORV_FilterByField", "subject", "Minutes"});
+    google_.clearRequests();
+    const std::string saved = call("ZORV_SaveRecord");
+    EXPECT_NE(saved, kError) << errorText();
+    EXPECT_EQ(google_.requestCount(kind.saveMethods.front()), 1u) << "not created";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NeverSavedRecord,
+                         ::testing::Combine(::testing::ValuesIn(newKinds()),
+                                            ::testing::Values(&kDesktop, &kServer)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param)->name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Editions, RecordStateEditions, ::testing::Values(&kDesktop, &kServer),
                          [](const auto& info) { return std::string(info.param->name); });

@@ -190,16 +190,17 @@ TEST_F(ServerSecretLeakTest, TheServerLogNamesEachStepAndNoSecret) {
         "Entered refreshToken", "Executed synchronous refresh", "Refresh Result: TRUE",
         // the contact groups, across one refused token
         "Entered getFolderList function", "Executing ContactGroupsList query", "Server-side Code",
-        "Executing Custom Query", "Value at 1: {", "Refresh is needed, performing refresh...",
-        "Refresh successful", "Value at 2: {",
+        "Executing Custom Query", "Value at 1: error 401, ",
+        "Refresh is needed, performing refresh...", "Refresh successful", "Value at 2: object, ",
         "Query was successful and has value, converting from JSON object", "Processing group list",
         "Group list result count: ", "Exiting getFolderList function",
         // the new task
         "Task URL: " + tasksRoot + "{tasklist}/tasks?prettyPrint=false",
         "Formatted URL: " + tasksRoot + errands + "/tasks?prettyPrint=false", "Issuing command",
-        "Response Dictionary 2: {",
+        "Response Dictionary 2: tasks#task, ",
         // a task refused for its token, then one the service does not know
-        "Error is not nil, checking error.", "Response Dictionary: {", "401 error", "Other error"};
+        "Error is not nil, checking error.", "Response Dictionary: error 401, ", "401 error",
+        "Response Dictionary: error 404, ", "Other error"};
     size_t at = 0;
     for (const std::string& step : steps) {
         const size_t found = log.find(step, at);
@@ -213,6 +214,49 @@ TEST_F(ServerSecretLeakTest, TheServerLogNamesEachStepAndNoSecret) {
     secrets.insert(text::base64Decode(session).value_or(""));
     for (const std::string& secret : secrets) {
         EXPECT_EQ(gathered_.find(secret), std::string::npos) << "leaked: " << secret;
+    }
+}
+
+// The server's log says what kind of answer came and how large it was: no
+// task's title or notes, no person's name, e-mail or street address, whether
+// read, walked or saved.
+TEST_F(ServerSecretLeakTest, TheServerLogHoldsNoTaskOrPersonValue) {
+    const std::string list = google_.tasks().addList("Errands");
+    fake::TasksStore::NewTask task;
+    task.title = "Collect the Hargreaves deeds";
+    task.notes = "Safe code is under the blue vase";
+    const std::string taskId = google_.tasks().addTask(list, task);
+    const std::string group = google_.people().addGroup("Friends");
+    const std::string person = google_.people().add(
+        {{"names", {{{"givenName", "Philippa"}, {"familyName", "Quarrington"}}}},
+         {"emailAddresses", {{{"value", "philippa.q@example.net"}, {"type", "home"}}}},
+         {"addresses", {{{"streetAddress", "17 Wharf Lane"}, {"type", "home"}}}}},
+        {group});
+    setenv("BRISVANE_SYSLOG_STDERR", "1", 1);
+    ::testing::internal::CaptureStderr();
+
+    traced({"ZORV_OpenFolder", list, "task"});
+    EXPECT_EQ(traced({"ZORV_GetFirstRecord"}), taskId);
+    EXPECT_EQ(traced({"ZORV_OpenRecord", taskId, "task"}), "0");
+    traced({"ZORV_NewRecord", "task"});
+    traced({"ZORV_SetFieldValue", "title", "Wire the Ostrander refund"});
+    traced({"ZORV_SetFieldValue", "notes", "Account ends 4417"});
+    EXPECT_NE(traced({"ZORV_SaveRecord"}), "!!ERROR!!");
+    traced({"ZORV_OpenFolder", group, "contact"});
+    EXPECT_EQ(traced({"ZORV_GetFirstRecord"}), person);
+    EXPECT_EQ(traced({"ZORV_OpenRecord", person, "contact"}), "0");
+    traced({"ZORV_SetFieldValue", "addressstreet", "9 Quayside Row", "home"});
+    EXPECT_EQ(traced({"ZORV_SaveRecord"}), person);
+
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("BRISVANE_SYSLOG_STDERR");
+
+    // The answers were logged, as their kind and size.
+    EXPECT_THAT(log, ::testing::HasSubstr("Response Dictionary 2: tasks#task, "));
+    EXPECT_THAT(log, ::testing::HasSubstr("Value at 2: object, "));
+    for (const char* value : {"Hargreaves", "blue vase", "Ostrander", "4417", "Philippa",
+                              "Quarrington", "philippa.q@example.net", "Wharf Lane", "Quayside"}) {
+        EXPECT_EQ(log.find(value), std::string::npos) << "logged: " << value;
     }
 }
 

@@ -284,9 +284,10 @@ TEST_F(MailAddAttachmentTest, BytesAreHeldAsBase64InLinesOf64) {
     EXPECT_THAT(composed_->attachmentNames(), ElementsAre("report.csv"));
     EXPECT_THAT(composed_->attachmentTypes(), ElementsAre("text/csv"));
 
-    // A second add under the same name changes nothing and still answers true.
+    // A second add under the same name goes beside the first.
     EXPECT_TRUE(addBytes(std::string("other"), "report.csv"));
-    EXPECT_EQ(composed_->attachments().size(), 1u);
+    EXPECT_THAT(composed_->attachmentNames(), ElementsAre("report.csv", "report.csv"));
+    EXPECT_EQ(text::base64DecodeLines(composed_->attachments().at(1)), "other");
 }
 
 TEST_F(MailAddAttachmentTest, NoBytesOrNoNameIsRefusedWithOnlySystemLogLines) {
@@ -326,7 +327,7 @@ TEST_F(MailAddAttachmentTest, AFileIsReadWholeAndAddedUnderTheGivenName) {
                 ElementsAre("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
 }
 
-TEST_F(MailAddAttachmentTest, AFileThatCannotBeReadRaisesUnlessTheNameIsTaken) {
+TEST_F(MailAddAttachmentTest, AFileThatCannotBeReadRaisesWhateverTheMailHolds) {
     const std::string tooLarge = folder() + "/large.bin";
     {
         std::ofstream(tooLarge).close();
@@ -345,10 +346,17 @@ TEST_F(MailAddAttachmentTest, AFileThatCannotBeReadRaisesUnlessTheNameIsTaken) {
     EXPECT_THAT(composed_->attachments(), IsEmpty());
     EXPECT_THROW(addFile("", "x.pdf"), std::invalid_argument);
 
+    // A name the mail holds already: the new file is read all the same.
     ASSERT_TRUE(addFile(writeFile("x.pdf", "PDF"), "x.pdf"));
-    EXPECT_TRUE(addFile(folder() + "/missing.pdf", "x.pdf"));
-    EXPECT_THROW(addFile("", "x.pdf"), std::invalid_argument);  // whatever the mail holds
-    EXPECT_EQ(composed_->attachments().size(), 1u);
+    for (const std::string& path : {folder() + "/missing.pdf", tooLarge, folder() + "/a-folder"}) {
+        SCOPED_TRACE(path + ", under a taken name");
+        EXPECT_THROW(addFile(path, "x.pdf"), std::runtime_error);
+    }
+    EXPECT_THROW(addFile("", "x.pdf"), std::invalid_argument);
+    EXPECT_TRUE(addFile(writeFile("y.pdf", "PDF 2"), "x.pdf"));
+    ASSERT_EQ(composed_->attachments().size(), 2u);
+    EXPECT_EQ(text::base64DecodeLines(composed_->attachments().at(0)), "PDF");
+    EXPECT_EQ(text::base64DecodeLines(composed_->attachments().at(1)), "PDF 2");
 }
 
 TEST_F(MailAddAttachmentTest, NoPathOrNoNameIsRefusedWithOnlySystemLogLines) {

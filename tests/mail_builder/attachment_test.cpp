@@ -26,16 +26,10 @@ using testing::IsEmpty;
 
 namespace {
 
-constexpr const char* kRefused = "No attachment added...";
-
 std::string bytesOf(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 37 + 11);
     return bytes;
-}
-
-long countOf(const std::vector<std::string>& lines, const std::string& line) {
-    return std::ranges::count(lines, line);
 }
 
 std::vector<Header> attachmentHeaders(const std::string& type, const std::string& name) {
@@ -108,32 +102,6 @@ TEST(RawAttachments, FileNameIsQuotedSafely) {
     }
 }
 
-TEST(AddAttachment, RefusesANameAlreadyPresentComparedExactly) {
-    struct Case {
-        std::vector<std::string> added;
-        std::vector<std::string> kept;
-        std::vector<std::string> keptContent;
-    };
-    const Case cases[] = {
-        {{"a.pdf", "a.pdf"}, {"a.pdf"}, {"content0"}},
-        {{"a.pdf", "A.pdf"}, {"a.pdf", "A.pdf"}, {"content0", "content1"}},
-        {{"a.pdf", "b.pdf", "a.pdf", "b.pdf"}, {"a.pdf", "b.pdf"}, {"content0", "content1"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.added));
-        SyslogCapture log;
-        auto msg = QRVMailMsg::init();
-        for (size_t i = 0; i < c.added.size(); ++i) {
-            EXPECT_TRUE(msg->addAttachment("content" + std::to_string(i), c.added[i]));
-        }
-        EXPECT_EQ(msg->attachmentNames(), c.kept);
-        EXPECT_EQ(msg->attachments(), c.keptContent);
-        EXPECT_EQ(msg->attachmentTypes().size(), c.kept.size());
-        EXPECT_EQ(countOf(log.lines(), kRefused),
-                  static_cast<long>(c.added.size() - c.kept.size()));
-    }
-}
-
 TEST(AddAttachment, AbsentContentUnderANewNameThrowsAndAddsNothing) {
     auto msg = QRVMailMsg::init();
     msg->addAttachment("QUJD", "first.txt");
@@ -150,25 +118,16 @@ TEST(AddAttachment, AbsentContentUnderANewNameThrowsAndAddsNothing) {
     EXPECT_THAT(empty->attachmentTypes(), IsEmpty());
 }
 
-TEST(AddAttachment, AbsentContentUnderATakenNameIsRefusedLikeAnyDuplicate) {
-    SyslogCapture log;
+// Every file given goes out, whatever the names already there; absent
+// content adds nothing, under a taken name too.
+TEST(AddAttachment, RepeatedNamesAreAddedAndAbsentContentAlwaysThrows) {
     auto msg = QRVMailMsg::init();
-    msg->addAttachment("QUJD", "report.pdf");
-    EXPECT_TRUE(msg->addAttachment(std::nullopt, "report.pdf"));
-    EXPECT_EQ(msg->attachments(), std::vector<std::string>{"QUJD"});
-    EXPECT_EQ(countOf(log.lines(), kRefused), 1);
-}
-
-TEST(AddAttachment, RepeatedNamesCanBeAddedAndThenAbsentContentAlwaysThrows) {
-    constexpr auto kAdded = QRVMailMsg::RepeatedName::Added;
-    SyslogCapture log;
-    auto msg = QRVMailMsg::init();
-    EXPECT_TRUE(msg->addAttachment("QUJD", "report.pdf", kAdded));
-    EXPECT_TRUE(msg->addAttachment("REVG", "report.pdf", kAdded));
-    EXPECT_THROW(msg->addAttachment(std::nullopt, "report.pdf", kAdded), std::invalid_argument);
+    EXPECT_TRUE(msg->addAttachment("QUJD", "report.pdf"));
+    EXPECT_TRUE(msg->addAttachment("REVG", "report.pdf"));
+    EXPECT_THROW(msg->addAttachment(std::nullopt, "report.pdf"), std::invalid_argument);
     EXPECT_EQ(msg->attachments(), (std::vector<std::string>{"QUJD", "REVG"}));
     EXPECT_EQ(msg->attachmentNames(), (std::vector<std::string>{"report.pdf", "report.pdf"}));
-    EXPECT_EQ(countOf(log.lines(), kRefused), 0);
+    EXPECT_EQ(msg->attachmentTypes().size(), 2u);
 
     const BuiltMail mail = readBuiltMail(*msg);
     ASSERT_EQ(mail.parts.size(), 3u);

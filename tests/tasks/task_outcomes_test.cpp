@@ -116,7 +116,7 @@ struct OutcomeCase {
     // The error a failure leaves: "" the service's own, "clear", or a message with -400.
     std::string failureError;
     std::string timeOutValue;
-    // The error a time-out leaves: "clear", or a message with -400.
+    // The error a time-out leaves: "clear", or "emptied" for the engine to fill.
     std::string timeOutError;
 };
 
@@ -126,7 +126,8 @@ void PrintTo(const OutcomeCase& c, std::ostream* out) {
 
 constexpr char kClear[] = "clear";
 constexpr char kServiceError[] = "";
-constexpr char kNotSaved[] = "Error saving the task: resulting task is empty or not populated.";
+// Message and code empty: the engine reports the time-out.
+constexpr char kEmptied[] = "emptied";
 
 const OutcomeCase kOutcomeCases[] = {
     {"getFolderList", "tasks.tasklists.list", 404,
@@ -153,10 +154,10 @@ const OutcomeCase kOutcomeCases[] = {
      "NO", kClear},
     {"saveRecord new", "tasks.tasks.insert", 400,
      [](Subject& s) { return shown(s.tasks.saveRecord(Task(), s.list, "", true)); }, "!!ERROR!!",
-     kServiceError, "!!ERROR!!", kNotSaved},
+     kServiceError, "!!ERROR!!", kEmptied},
     {"saveRecord existing", "tasks.tasks.update", 404,
      [](Subject& s) { return shown(s.tasks.saveRecord(existing(s.taskId), s.list, "", false)); },
-     "!!ERROR!!", kServiceError, "!!ERROR!!", kNotSaved},
+     "!!ERROR!!", kServiceError, "!!ERROR!!", kEmptied},
 };
 
 class TaskOutcomeTest : public TaskGuardTest, public ::testing::WithParamInterface<OutcomeCase> {
@@ -164,6 +165,8 @@ protected:
     void expectErrorAs(const std::string& expected, const std::string& serviceMessage, int status) {
         if (expected == kClear) {
             expectClear(error());
+        } else if (expected == kEmptied) {
+            expectError(error(), "", 0);
         } else if (expected == kServiceError) {
             EXPECT_EQ(error().Message(), serviceMessage);
             EXPECT_EQ(error().Code(), status);

@@ -187,8 +187,7 @@ TEST_F(TaskRecordTest, AnAnswerWithoutATaskIsNotASave) {
 
         EXPECT_EQ(tasks_->saveRecord(Task(), errandsList(), std::nullopt, true), "!!ERROR!!");
 
-        expectError(error(), "Error saving the task: resulting task is empty or not populated.",
-                    -400);
+        expectError(error(), "The service's answer could not be read as JSON.", -1017);
         EXPECT_EQ(tasks_->m_currentTask(), std::nullopt);
     }
 }

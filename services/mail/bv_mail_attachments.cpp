@@ -7,7 +7,6 @@
 #include "platform/files/files.h"
 #include "platform/syslog/syslog.h"
 #include "platform/text/base64.h"
-#include "platform/text/utf.h"
 #include "services/mail/attachment_path.h"
 #include "services/mail/bv_mail.h"
 #include "services/mail/mail_headers.h"
@@ -27,6 +26,11 @@ constexpr size_t kMaxAttachmentFileBytes = 64u << 20;
 // A text for a log line; an absent one reads as the platform writes nil.
 std::string shown(const std::optional<std::string>& text) {
     return text ? *text : "(null)";
+}
+
+// An attachment's bytes are the user's: a log line gives their size only.
+std::string sizeOf(const std::optional<std::string>& bytes) {
+    return bytes ? std::to_string(bytes->size()) + " bytes" : "(null)";
 }
 
 bool hasFileName(const std::optional<std::string>& fileName) {
@@ -158,13 +162,13 @@ bool BVMail::addAttachment(const MailRecord& message, const std::optional<std::s
     if (!hasService()) return false;
     if (!fileData) {
         syslogLine(kNoContent);
-        syslogLine("Data Stream: " + shown(fileData));
+        syslogLine("Data Stream: " + sizeOf(fileData));
         syslogLine("Filename: " + shown(fileName));
         return false;
     }
     if (!hasFileName(fileName)) {
         syslogLine(kNoFileName);
-        syslogLine("Data Stream: " + (text::isValidUtf8(*fileData) ? *fileData : std::string()));
+        syslogLine("Data Stream: " + sizeOf(fileData));
         syslogLine("Filename: " + shown(fileName));
         return false;
     }

@@ -65,8 +65,9 @@ void setIsBodyHtml(QRVMailMsg& mail, const std::string& value) {
     if (!on && mail.body().empty() && !mail.htmlBody().empty()) mail.setBody(mail.htmlBody());
     mail.setIsBodyHTML(on);
     syslogLine("IsBodyHTML = " + std::string(on ? "1" : "0"));
-    syslogLine("Body = " + mail.body());
-    syslogLine("HTML Body = " + mail.htmlBody());
+    // A mail's text never reaches the system log: its size tells enough.
+    syslogLine("Body = " + std::to_string(mail.body().size()) + " bytes");
+    syslogLine("HTML Body = " + std::to_string(mail.htmlBody().size()) + " bytes");
 }
 
 // The fields of a new mail by lower-cased name. "bodyformat" only moves a

@@ -290,7 +290,7 @@ TEST_F(MailAddAttachmentTest, BytesAreHeldAsBase64InLinesOf64) {
     EXPECT_EQ(text::base64DecodeLines(composed_->attachments().at(1)), "other");
 }
 
-TEST_F(MailAddAttachmentTest, NoBytesOrNoNameIsRefusedWithOnlySystemLogLines) {
+TEST_F(MailAddAttachmentTest, NoBytesOrNoNameIsRefusedWithLogLinesThatHoldNoContent) {
     struct Case {
         std::optional<std::string> bytes;
         std::optional<std::string> name;
@@ -303,11 +303,11 @@ TEST_F(MailAddAttachmentTest, NoBytesOrNoNameIsRefusedWithOnlySystemLogLines) {
         {std::string("plain words"),
          "",
          {"ERROR: Attachment file name cannot be empty or nil, cannot attach!",
-          "Data Stream: plain words", "Filename: "}},
+          "Data Stream: 11 bytes", "Filename: "}},
         {std::string("\xff\xfe not text"),
          std::nullopt,
          {"ERROR: Attachment file name cannot be empty or nil, cannot attach!",
-          "Data Stream: ", "Filename: (null)"}},
+          "Data Stream: 11 bytes", "Filename: (null)"}},
     };
     for (const Case& c : cases) {
         systemlog::SyslogCapture log;

@@ -159,13 +159,13 @@ TEST_F(MailComposeTest, FieldsAreWrittenByTheirRules) {
     }
 }
 
-TEST_F(MailComposeTest, IsBodyHtmlWritesItsDiagnosticLines) {
+TEST_F(MailComposeTest, IsBodyHtmlLogsTheBodiesSizesNotTheirText) {
     auto mail = mail_->newMCORecord();
     write(*mail, "body", "plain text");
     systemlog::SyslogCapture log;
     write(*mail, "isbodyhtml", "True");
     EXPECT_THAT(log.lines(),
-                ElementsAre("IsBodyHTML = 1", "Body = plain text", "HTML Body = plain text"));
+                ElementsAre("IsBodyHTML = 1", "Body = 10 bytes", "HTML Body = 10 bytes"));
 }
 
 TEST_F(MailComposeTest, AnUnknownFieldNameIsRefusedWithTheNameAsPassed) {

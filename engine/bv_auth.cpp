@@ -104,9 +104,7 @@ void BVAuth::completeSignIn(oauth::AuthorizationResult result, SignInWait& wait)
 bool BVAuth::disconnect() {
     if (keepsAuthorizationInMemory()) {
         // Nothing may be sent with the old token after a sign-out.
-        setServerAuth(nullptr);
-        dropServices();
-        accessTokenString_.reset();
+        forgetAuthorization();
         return true;
     }
     if (!environment_.keychain->read(environment_.keychainItemName)) return true;
@@ -225,6 +223,18 @@ void BVAuth::recordRefreshFailure(const PlatformError& cause) {
                                      ? kRefreshLabel
                                      : std::string(kRefreshLabel) + ": " + cause.description;
     setError(kRefreshFailed, kRefreshFailedCode, extended);
+    // A failure in reaching or reading the endpoint may pass; these never do.
+    if (oauth::isGrantRefused(cause) || cause.code == oauth::kNoRefreshToken) {
+        logLine("The authorization can no longer be renewed: signing out.");
+        forgetAuthorization();
+    }
+}
+
+void BVAuth::forgetAuthorization() {
+    setServerAuth(nullptr);
+    if (!keepsAuthorizationInMemory()) environment_.keychain->remove(environment_.keychainItemName);
+    dropServices();
+    accessTokenString_.reset();
 }
 
 bool BVAuth::savePersistenceString(const std::string& persistenceString) {

@@ -81,6 +81,11 @@ public:
     // A refresh that failed in any way: "Failed to generate a persistence
     // string. Please reauthenticate." (-16001, "refreshToken"), with the
     // platform's cause after the label unless Google refused the grant.
+    // A grant Google refused, or an authorization without a refresh token,
+    // can never be renewed: the session ends as at a sign-out (the stored
+    // authorization removed, the service objects and token dropped), so
+    // nothing goes out with its token any more and no session string is
+    // handed out until a sign-in succeeds.
     void recordRefreshFailure(const PlatformError& cause);
     // Rebuilds an authorization from the persistence string and makes it the
     // current one (in memory, and on the service objects that exist).
@@ -129,6 +134,9 @@ private:
     std::optional<std::string> startRedirectListener();
     void completeSignIn(oauth::AuthorizationResult result, SignInWait& wait);
     void dropServices();
+    // The authorization and everything made from it forgotten: the stored
+    // item or the server's, the service objects and the access token.
+    void forgetAuthorization();
     bool keepsAuthorizationInMemory() const {
         return form_ == editions::RequestForm::sessionBearer;
     }

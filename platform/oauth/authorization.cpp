@@ -1,5 +1,6 @@
 #include "platform/oauth/authorization.h"
 
+#include <iterator>
 #include <utility>
 
 #include "platform/oauth/errors.h"
@@ -122,67 +123,89 @@ RefreshRetry Authorization::refreshRetry(
 // The refresh request's hold on its authorization. When the request is
 // dropped unanswered (the client cancelled at shutdown), the refresh ends
 // without an answer: its waiters are let go, never called, and the next
-// refresh starts afresh.
+// refresh on its loop starts afresh.
 class Authorization::PendingRefresh {
 public:
-    explicit PendingRefresh(std::shared_ptr<Authorization> owner) : owner_(std::move(owner)) {}
+    PendingRefresh(std::shared_ptr<Authorization> owner, uint64_t loopId, uint64_t attemptId)
+        : owner_(std::move(owner)), loopId_(loopId), attemptId_(attemptId) {}
     PendingRefresh(const PendingRefresh&) = delete;
     PendingRefresh& operator=(const PendingRefresh&) = delete;
     ~PendingRefresh() {
-        if (!answered_) owner_->abandonRefresh();
+        if (!answered_) owner_->abandonRefresh(loopId_, attemptId_);
     }
 
     void answer(TokenResult result) {
         answered_ = true;
-        owner_->onRefreshed(std::move(result));
+        owner_->onRefreshed(loopId_, attemptId_, std::move(result));
     }
 
 private:
     std::shared_ptr<Authorization> owner_;
+    const uint64_t loopId_;
+    const uint64_t attemptId_;
     bool answered_ = false;
 };
 
 void Authorization::refresh(RefreshCompletion done,
                             std::optional<std::chrono::steady_clock::time_point> deadline) {
+    runloop::RunLoop& loop = runloop::RunLoop::current();
+    const RefreshRetry retry = refreshRetry(deadline);
     std::unique_lock lock(mutex_);
-    waiters_.push_back(Waiter{runloop::RunLoop::current().handle(), std::move(done)});
-    if (refreshing_) return;
-    refreshing_ = true;
+    Attempt& attempt = attempts_[loop.id()];
+    attempt.waiters.push_back(Waiter{loop.handle(), std::move(done)});
+    // A refresh of this loop still within its caller's wait is joined. One
+    // whose caller gave up may never answer: it is not waited for, and
+    // whichever answers first with a token serves.
+    if (attempt.id != 0 && retry.clock->now() < attempt.deadline) return;
+    const uint64_t attemptId = attempt.id = ++lastAttemptId_;
+    attempt.deadline = retry.deadline;
     const std::optional<std::string> refreshToken = state_.refreshToken;
     lock.unlock();
     if (!refreshToken || refreshToken->empty()) {
-        onRefreshed(noRefreshTokenError());
+        onRefreshed(loop.id(), attemptId, noRefreshTokenError());
         return;
     }
-    auto pending = std::make_shared<PendingRefresh>(shared_from_this());
+    auto pending = std::make_shared<PendingRefresh>(shared_from_this(), loop.id(), attemptId);
     refreshTokens(
         client_, *refreshToken,
-        [pending](TokenResult result) { pending->answer(std::move(result)); },
-        refreshRetry(deadline));
+        [pending](TokenResult result) { pending->answer(std::move(result)); }, retry);
 }
 
-void Authorization::abandonRefresh() {
+void Authorization::abandonRefresh(uint64_t loopId, uint64_t attemptId) {
     std::vector<Waiter> waiters;
     {
         std::lock_guard lock(mutex_);
-        refreshing_ = false;
-        waiters.swap(waiters_);
+        const auto found = attempts_.find(loopId);
+        if (found == attempts_.end() || found->second.id != attemptId) return;
+        waiters.swap(found->second.waiters);
+        attempts_.erase(found);
     }
     // Dropped outside the lock: a completion may hold this authorization.
 }
 
-void Authorization::onRefreshed(TokenResult result) {
+void Authorization::onRefreshed(uint64_t loopId, uint64_t attemptId, TokenResult result) {
     std::vector<Waiter> waiters;
     std::optional<PlatformError> error;
     {
         std::lock_guard lock(mutex_);
-        refreshing_ = false;
         if (auto* tokens = std::get_if<TokenResponse>(&result)) {
             applyLocked(*tokens);
+            // A new token serves every caller waiting, on any loop.
+            for (auto& [loop, attempt] : attempts_) {
+                std::move(attempt.waiters.begin(), attempt.waiters.end(),
+                          std::back_inserter(waiters));
+            }
+            attempts_.clear();
         } else {
             error = std::get<PlatformError>(std::move(result));
+            // A failure answers the callers of its own refresh only; one
+            // that was restarted since has callers of its own to answer.
+            const auto found = attempts_.find(loopId);
+            if (found != attempts_.end() && found->second.id == attemptId) {
+                waiters.swap(found->second.waiters);
+                attempts_.erase(found);
+            }
         }
-        waiters.swap(waiters_);
     }
     for (Waiter& waiter : waiters) {
         waiter.loop.post([done = std::move(waiter.done), error] { done(error); });

@@ -5,12 +5,17 @@
 // and from its persistence string and its archived form.
 //
 // Thread safety: its members may be read from any thread. An asynchronous
-// refresh runs on the loop of the thread that started it; every caller
-// waiting for it is answered on its own thread's loop.
+// refresh runs on the loop of the thread that started it, and only that
+// loop can finish it: a caller on another thread never waits for it but
+// refreshes on its own loop. The first new token answers every caller
+// waiting, each on its own thread's loop; a failure answers those of its
+// own loop.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,9 +78,11 @@ public:
     // Refreshes the access token now, the grant sent again after a 429, a
     // 5xx or a transport failure under the retry policy while the next
     // attempt starts by `deadline` (by default the end of a full request
-    // wait). Calls made while a refresh is running wait for it instead of
-    // sending another. `done` runs on the calling thread's loop, never inside
-    // this call, with the error or none.
+    // wait). A call made on a thread whose loop is running a refresh waits
+    // for it instead of sending another, unless the caller that started it
+    // has given up on it (its deadline passed): then the grant is sent anew.
+    // `done` runs on the calling thread's loop, never inside this call, with
+    // the error or none.
     void refresh(RefreshCompletion done,
                  std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
@@ -94,12 +101,19 @@ private:
         runloop::LoopHandle loop;
         RefreshCompletion done;
     };
+    // The refresh running on one thread's loop and the callers of that
+    // thread waiting for it.
+    struct Attempt {
+        uint64_t id = 0;
+        std::chrono::steady_clock::time_point deadline;
+        std::vector<Waiter> waiters;
+    };
 
     class PendingRefresh;
 
     Authorization(ClientSettings client, TokenState state);
-    void onRefreshed(TokenResult result);
-    void abandonRefresh();
+    void onRefreshed(uint64_t loopId, uint64_t attemptId, TokenResult result);
+    void abandonRefresh(uint64_t loopId, uint64_t attemptId);
     void applyLocked(const TokenResponse& tokens);
     RefreshRetry refreshRetry(std::optional<std::chrono::steady_clock::time_point> deadline) const;
 
@@ -107,8 +121,9 @@ private:
     mutable std::mutex mutex_;
     TokenState state_;
     rest::RetryPolicy retryPolicy_;
-    bool refreshing_ = false;
-    std::vector<Waiter> waiters_;
+    // By the id of the loop each runs on.
+    std::map<uint64_t, Attempt> attempts_;
+    uint64_t lastAttemptId_ = 0;
 };
 
 }  // namespace brisvane::oauth

@@ -226,6 +226,13 @@ bool isRefusal(const PlatformError& error) {
            details[prefix.size()] == '4';
 }
 
+bool isGrantRefused(const PlatformError& error) {
+    if (error.code != kTokenEndpointError || !error.details) return false;
+    const std::string& details = *error.details;
+    return details == kStatusDetails + std::string("400") ||
+           details == kStatusDetails + std::string("401");
+}
+
 void exchangeCode(const ClientSettings& client, const std::string& code,
                   const std::string& codeVerifier, TokenCompletion completion) {
     startTokenRequest(codeExchangeRequest(client, code, codeVerifier), std::move(completion));

@@ -63,6 +63,12 @@ RefreshRetry defaultRefreshRetry();
 // request that got no answer.
 bool isRefusal(const PlatformError& error);
 
+// Yes for a refusal of the grant itself, for good: 400 (invalid_grant, a
+// refresh token revoked or expired) or 401 (a client that failed to
+// authenticate), as OAuth 2.0 answers them. Another 4xx, such as 429, asks
+// for a later try.
+bool isGrantRefused(const PlatformError& error);
+
 // grant_type=authorization_code with the code, the PKCE verifier and the
 // redirect URI. The completion runs on the calling thread's loop, never inside.
 // Sent once, on a connection of its own: a code is good for one exchange.

@@ -16,7 +16,7 @@ namespace brisvane::rest {
 
 namespace {
 
-class QueryRun : public std::enable_shared_from_this<QueryRun> {
+class QueryRun final : public RunningQuery, public std::enable_shared_from_this<QueryRun> {
 public:
     QueryRun(RunSettings settings, Query query, std::function<void(Outcome<Json>)> completion)
         : settings_(std::move(settings)),
@@ -26,12 +26,15 @@ public:
     }
 
     void sendAttempt() {
+        if (done_) return;
         if (!settings_.authorizer) {
             send(std::nullopt);
             return;
         }
+        awaitingToken_ = true;
         settings_.authorizer->authorizeBy(
             [self = shared_from_this()](BearerToken token) {
+                self->awaitingToken_ = false;
                 if (auto* failure = std::get_if<PlatformError>(&token)) {
                     // No token: the authorization failed, not the request.
                     self->finish(Outcome<Json>::authorizationRefused(*failure));
@@ -40,6 +43,12 @@ public:
                 }
             },
             settings_.retryDeadline);
+    }
+
+    bool abandon() override {
+        done_ = true;
+        completion_ = nullptr;
+        return awaitingToken_;
     }
 
 private:
@@ -57,6 +66,7 @@ private:
     }
 
     void onReply(http::Reply reply) {
+        if (done_) return;
         const bool repeatable = query_.repeatable();
         if (reply.failure) {
             if (settings_.retry && isRetryableFailure(*reply.failure, repeatable) &&
@@ -197,6 +207,7 @@ private:
     // The group the query was started in, for every request it sends.
     std::shared_ptr<http::TransferGroup> group_ = http::TransferGroup::current();
     bool done_ = false;
+    bool awaitingToken_ = false;
     int retriesMade_ = 0;
     int pagesRead_ = 0;
     std::optional<std::string> pageToken_;
@@ -206,11 +217,13 @@ private:
 
 }  // namespace
 
-void runQuery(RunSettings settings, Query query, std::function<void(Outcome<Json>)> completion) {
+std::shared_ptr<RunningQuery> runQuery(RunSettings settings, Query query,
+                                       std::function<void(Outcome<Json>)> completion) {
     auto run =
         std::make_shared<QueryRun>(std::move(settings), std::move(query), std::move(completion));
     // Started from the loop, so no completion ever runs inside the caller's start.
     runloop::RunLoop::current().post([run] { run->sendAttempt(); });
+    return run;
 }
 
 }  // namespace brisvane::rest

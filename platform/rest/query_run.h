@@ -34,6 +34,19 @@ struct RunSettings {
     int maxPages = kMaxPages;
 };
 
-void runQuery(RunSettings settings, Query query, std::function<void(Outcome<Json>)> completion);
+// A query under way, as its starter holds it.
+class RunningQuery {
+public:
+    virtual ~RunningQuery() = default;
+    // Ends the query where it stands, for a caller that has stopped waiting:
+    // no further step of it is taken (the token it waits for, a retry, the
+    // next page), so nothing more of it is sent, and its completion never
+    // runs. A request already sent is left to end, unread. Answers whether
+    // the query was waiting for its token.
+    virtual bool abandon() = 0;
+};
+
+std::shared_ptr<RunningQuery> runQuery(RunSettings settings, Query query,
+                                       std::function<void(Outcome<Json>)> completion);
 
 }  // namespace brisvane::rest

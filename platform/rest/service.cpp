@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/http/transport_error.h"
 #include "platform/rest/query_run.h"
 #include "platform/rest/url_template.h"
 #include "platform/runloop/wait.h"
@@ -36,6 +37,13 @@ std::string Service::urlFor(const Query& query) const {
 void Service::startJson(const Query& query, JsonCompletion completion,
                         std::optional<std::chrono::steady_clock::time_point> retryDeadline,
                         std::shared_ptr<Authorizer> authorizer) const {
+    startRun(query, std::move(completion), retryDeadline, std::move(authorizer));
+}
+
+std::shared_ptr<RunningQuery> Service::startRun(
+    const Query& query, JsonCompletion completion,
+    std::optional<std::chrono::steady_clock::time_point> retryDeadline,
+    std::shared_ptr<Authorizer> authorizer) const {
     urlFor(query);  // a template missing a value raises here, in the caller
     http::ApiEndpoint endpoint = endpointFor(query);
     RunSettings settings{std::move(endpoint.rootUrl),
@@ -50,7 +58,7 @@ void Service::startJson(const Query& query, JsonCompletion completion,
                          pageLimit_};
     settings.retryDeadline = retryDeadline.value_or(settings.clock->now() +
                                                     runloop::kRequestSlices * runloop::waitSlice());
-    runQuery(std::move(settings), query, std::move(completion));
+    return runQuery(std::move(settings), query, std::move(completion));
 }
 
 Outcome<Json> Service::awaitJson(const Query& query, int maxSlices,
@@ -58,10 +66,17 @@ Outcome<Json> Service::awaitJson(const Query& query, int maxSlices,
     // Shared with the completion, which may run after this wait has given up.
     auto outcome = std::make_shared<std::optional<Outcome<Json>>>();
     const auto now = clock_ ? clock_->now() : std::chrono::steady_clock::now();
-    startJson(
+    const std::shared_ptr<RunningQuery> run = startRun(
         query, [outcome](Outcome<Json> o) { *outcome = std::move(o); },
         now + maxSlices * runloop::waitSlice(), std::move(authorizer));
     if (!runloop::waitUntil([&] { return outcome->has_value(); }, maxSlices)) {
+        // Given up: what the query had yet to send is never sent. Still
+        // waiting for its token, it failed for want of one: the refresh did
+        // not answer within the wait.
+        if (run->abandon()) {
+            return Outcome<Json>::authorizationRefused(
+                http::transportFailure(http::kTimedOut, std::string(http::kTimedOutDescription)));
+        }
         return Outcome<Json>::timedOut();
     }
     return std::move(**outcome);

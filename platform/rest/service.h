@@ -21,6 +21,8 @@
 
 namespace brisvane::rest {
 
+class RunningQuery;
+
 class Service {
 public:
     using JsonCompletion = std::function<void(Outcome<Json>)>;
@@ -68,7 +70,12 @@ public:
 
     // Starts the query and runs the loop in slices until its completion has
     // run, at most maxSlices slices: the awaited query. A query that has not
-    // ended by then goes on, and completes during later runs of the loop.
+    // ended by then is given up: a request of it already sent goes on during
+    // later runs of the loop, unread, but nothing more of it is sent (no
+    // retry, no further page, no request still waiting for its token). One
+    // still waiting for its token fails as its authorization would, with
+    // the platform's time-out (an authorization refusal); any other wait
+    // that runs out is a time-out.
     Outcome<Json> awaitJson(const Query& query, int maxSlices = runloop::kRequestSlices,
                             std::shared_ptr<Authorizer> authorizer = nullptr) const;
 
@@ -87,6 +94,10 @@ public:
     }
 
 private:
+    std::shared_ptr<RunningQuery> startRun(
+        const Query& query, JsonCompletion completion,
+        std::optional<std::chrono::steady_clock::time_point> retryDeadline,
+        std::shared_ptr<Authorizer> authorizer) const;
     // The root URL and service path the query goes to.
     http::ApiEndpoint endpointFor(const Query& query) const;
 

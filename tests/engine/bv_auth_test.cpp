@@ -328,7 +328,8 @@ TEST_F(SessionTest, AFailedServerRefreshRecordsWhyAndLogsItsSteps) {
          Setup::refreshTokenRevoked,
          failed,
          {"Entered refreshToken", "Executed synchronous refresh",
-          "Error generating persistence string."}},
+          "Error generating persistence string.",
+          "The authorization can no longer be renewed: signing out."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,6 +348,10 @@ TEST_F(SessionTest, AFailedServerRefreshRecordsWhyAndLogsItsSteps) {
         EXPECT_FALSE(auth_->refreshToken());
         EXPECT_EQ(auth_->lastError()->toString(), c.record);
         EXPECT_THAT(log.lines(), ElementsAreArray(c.lines));
+        // Only a refresh that may yet succeed keeps the session.
+        const bool kept = c.setup == Setup::answerCutShort;
+        EXPECT_EQ(auth_->serverAuth() != nullptr, kept);
+        EXPECT_EQ(auth_->calService() != nullptr, kept);
         google_.clearFaults();
     }
 }

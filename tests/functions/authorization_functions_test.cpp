@@ -51,6 +51,12 @@ protected:
 
     int refreshes() { return google_.oauth().grantCount("refresh_token"); }
 
+    // The tasks of the default list and of the test's own.
+    size_t taskCount() {
+        return google_.tasks().tasks(google_.tasks().defaultListId()).size() +
+               google_.tasks().tasks(taskList_).size();
+    }
+
     // Every request to a service (the token endpoint's aside), in order.
     std::vector<fake::RecordedRequest> apiRequests() {
         std::vector<fake::RecordedRequest> sent;
@@ -207,6 +213,111 @@ TEST_P(AuthorizationFunctionTest, AWalkGoesOnAfterGoogleRefusesTheToken) {
     for (size_t i = 1; i < sent.size(); ++i) bearers.insert(*sent[i].header("Authorization"));
     EXPECT_EQ(bearers.size(), 1u);
     EXPECT_NE(*bearers.begin(), *sent[0].header("Authorization"));
+}
+
+// A call whose refresh fails ends with the refresh's record, and what it
+// still had to send is dropped with it: a refresh that does not answer
+// within the desktop's wait leaves the request that waited for it unsent
+// even once it answers, during a later call. Only a request that had left
+// (here the one Google refused for its token) ever reached Google.
+TEST_P(AuthorizationFunctionTest, WhatACallHadYetToSendIsDroppedWhenItsRefreshFails) {
+    const std::string refreshFailed =
+        "Message: Failed to generate a persistence string. Please reauthenticate.\r\n"
+        "Code: -16001\r\nExtended: refreshToken: " +
+        std::string(server() ? "The token endpoint's answer carries no access token."
+                             : "The request timed out.");
+    const struct {
+        std::vector<std::vector<std::string>> before;
+        std::vector<std::string> call;
+        const char* method;
+    } cases[] = {
+        {{},
+         {"ZORV_SendMail", "ann@example.com", "", "", "Hi", "Hello.", "", ""},
+         "gmail.users.messages.send"},
+        {{}, {"ZORV_CreateTask", "03/05/2024", "Water plants", ""}, "tasks.tasks.insert"},
+        {{},
+         {"ZORV_CreateContact", "Ria", "Lane", "", "", "", "", ""},
+         "people.people.createContact"},
+        {{{"ZORV_OpenFolder", taskList_, "task"},
+          {"ZORV_NewRecord", "task"},
+          {"ZORV_SetFieldValue", "title", "Call Ann"}},
+         {"ZORV_SaveRecord"},
+         "tasks.tasks.insert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.front());
+        // The desktop's first request after the load has refreshed by now.
+        runAll({{"ZORV_GetFirstFolder", "mail"}});
+        runAll(c.before);
+        const size_t sentMail = messageIdsUnder("SENT").size();
+        const size_t tasks = taskCount();
+        const size_t people = google_.people().personCount();
+        // Google refuses the token; the refresh it calls for is held (the
+        // desktop waits for it) or answers nothing the server can use.
+        google_.oauth().expireAccessTokens();
+        google_.injectFault("oauth2.token",
+                            server() ? fake::Fault::malformedBody() : fake::Fault::unanswered());
+        google_.clearRequests();
+
+        EXPECT_EQ(callWith(c.call.front(), {c.call.begin() + 1, c.call.end()}), kError);
+        EXPECT_EQ(errorText(), refreshFailed);
+        EXPECT_EQ(google_.requestCount(c.method), 1u);
+
+        // The refresh answers at last; later calls work, and run the loop
+        // the dropped request waited on.
+        google_.releaseHeld();
+        google_.clearFaults();
+        runAll({{"ZORV_GetFirstFolder", "task"}, {"ZORV_GetFirstFolder", "mail"}});
+        EXPECT_EQ(google_.requestCount(c.method), 1u) << "sent after its call had ended";
+        EXPECT_EQ(messageIdsUnder("SENT").size(), sentMail);
+        EXPECT_EQ(taskCount(), tasks);
+        EXPECT_EQ(google_.people().personCount(), people);
+    }
+}
+
+// A session whose refresh Google refused is no session: every call that
+// needs Google answers -16001 and sends nothing, no session string is handed
+// out, until a sign-in succeeds. The server finds out at the load of a
+// string it wrote, the desktop at the first request.
+TEST_P(AuthorizationFunctionTest, ASessionWhoseRefreshIsRefusedIsNoSession) {
+    constexpr const char* kRefused =
+        "Message: Failed to generate a persistence string. Please reauthenticate.\r\n"
+        "Code: -16001\r\nExtended: refreshToken";
+    const std::vector<std::vector<std::string>> calls = {
+        {"ZORV_SendMail", "ann@example.com", "", "", "Hi", "Hello.", "", ""},
+        {"ZORV_CreateTask", "03/05/2024", "Water plants", ""},
+        {"ZORV_CreateContact", "Ria", "Lane", "", "", "", "", ""},
+        {"ZORV_GetFirstFolder", "mail"},
+        {"ZORV_SaveSession"},
+    };
+    google_.oauth().revokeRefreshToken(fake::kDemoRefreshToken);
+    google_.clearRequests();
+
+    if (server()) {
+        EXPECT_EQ(loadSession(macSession()), kError);
+        EXPECT_EQ(errorText(), kRefused);
+    } else {
+        ASSERT_EQ(loadSession(macSession()), "0") << errorText();
+        EXPECT_EQ(callWith(calls[0].front(), {calls[0].begin() + 1, calls[0].end()}), kError);
+        EXPECT_EQ(errorText(), kRefused);
+    }
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.front());
+        EXPECT_EQ(callWith(c.front(), {c.begin() + 1, c.end()}), kError);
+        EXPECT_EQ(errorCode(), "-16001");
+    }
+    EXPECT_THAT(apiRequests(), ::testing::IsEmpty());
+    EXPECT_EQ(refreshes(), 1);
+
+    // Signed in again with a refresh token Google takes: calls work again.
+    google_.oauth().addRefreshToken("1//0later-refresh", fake::OAuthService::fullAccessScope());
+    ASSERT_EQ(loadSession(text::base64Encode("session_source=MAC&access_token=x&refresh_token="
+                                             "1//0later-refresh")),
+              "0")
+        << errorText();
+    runAll({{"ZORV_CreateTask", "03/05/2024", "Water plants", ""}});
+    EXPECT_EQ(google_.requestCount("tasks.tasks.insert"), 1u);
+    EXPECT_NE(call("ZORV_SaveSession"), kError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, AuthorizationFunctionTest,

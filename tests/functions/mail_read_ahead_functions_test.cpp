@@ -461,3 +461,79 @@ INSTANTIATE_TEST_SUITE_P(Server, ServerReadAheadTest, ::testing::Values(&kServer
 
 }  // namespace
 }  // namespace brisvane::testing
+
+namespace brisvane::testing {
+namespace {
+
+// The desktop refreshes on the loop of the thread that needs the token. The
+// token enters its last minute as a walk reads ahead on one thread, so a get
+// read ahead there starts a refresh that only that thread's loop can finish.
+// The calls another thread makes next refresh on their own loop and never
+// wait for it: every answer true, every message fetched once.
+class DesktopReadAheadTest : public MailReadAheadTest {};
+
+TEST_P(DesktopReadAheadTest, ARefreshStartedAheadOnOneThreadHoldsNoCallOnAnother) {
+    const std::string firstLabel = call("ZORV_GetFirstFolder", {"mail"});
+    ASSERT_EQ(errorText(), kSuccessText);
+    const struct {
+        const char* what;
+        std::vector<std::string> first;  // on the other thread, before any walk
+        std::string answer;
+        bool walks;
+    } cases[] = {
+        {"the walk goes on", {}, "", true},
+        {"a count, then the walk", {"ZORV_GetRecordCount"}, std::to_string(kMessages), true},
+        {"a folder walk", {"ZORV_GetFirstFolder", "mail"}, firstLabel, false},
+    };
+    constexpr const char* kShortLived = "short-lived-access-token";
+    const fake::Fault inItsLastMinute = fake::Fault::body(std::string(R"({"access_token":")") +
+                                                          kShortLived + R"(","expires_in":30})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(call("ZORV_OpenFolder", {"INBOX", "mail"}), "0") << errorText();
+        google_.oauth().expireAccessTokens();
+        google_.oauth().addAccessToken(kShortLived);
+        // The refreshes for the refused list and for the cursor's own get
+        // bring a token in its last minute, so the gets read ahead at the end
+        // of the call start a refresh on that thread's loop, which then no
+        // longer runs: whether its request left or not, it never completes.
+        google_.injectFault("oauth2.token", inItsLastMinute, 2);
+        google_.clearRequests();
+
+        std::vector<std::string> answers;
+        std::vector<std::string> expected;
+        {
+            CallThread reader;
+            reader.run([&] { answers.push_back(call("ZORV_GetFirstRecord")); });
+            expected.push_back(ids_[0]);
+
+            CallThread other;
+            other.run([&] {
+                if (!c.first.empty()) {
+                    answers.push_back(
+                        callWith(c.first.front(), {c.first.begin() + 1, c.first.end()}) + " " +
+                        errorText());
+                    expected.push_back(c.answer + " " + kSuccessText);
+                }
+                for (size_t i = 1; c.walks && i <= kMessages; ++i) {
+                    answers.push_back(call("ZORV_GetNextRecord") + " " + errorText());
+                    expected.push_back((i < kMessages ? ids_[i] : "END") + " " + kSuccessText);
+                }
+            });
+        }
+        EXPECT_THAT(answers, ElementsAreArray(expected));
+        std::vector<size_t> fetched(kMessages);
+        for (const Get& get : gets()) ++fetched[get.position];
+        EXPECT_THAT(fetched, ::testing::Each(::testing::Le(1u)));
+        if (c.walks) {
+            EXPECT_THAT(fetched, ::testing::Each(1u));
+        }
+        google_.clearFaults();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DesktopReadAheadTest, ::testing::Values(&kDesktop),
+                         [](const auto& info) { return std::string(info.param->name); });
+
+}  // namespace
+}  // namespace brisvane::testing

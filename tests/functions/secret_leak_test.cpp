@@ -135,10 +135,12 @@ TEST_F(ServerSecretLeakTest, NoSystemLogRecordOrStderrOfAServerRunHoldsASecret) 
     traced({"ZORV_NewRecord"});
     traced({"ZORV_SetFieldValue", "to", "bob@example.com"});
     EXPECT_NE(traced({"ZORV_SaveRecord"}), "!!ERROR!!");
+    const std::string saved = traced({"ZORV_SaveSession"});
     google_.oauth().revokeRefreshToken(fake::kDemoRefreshToken);
     google_.oauth().expireAccessTokens();
     EXPECT_EQ(traced({"ZORV_GetFirstFolder", "task"}), "!!ERROR!!");
-    const std::string saved = traced({"ZORV_SaveSession"});
+    // The refused refresh ended the session: no string to hand out.
+    EXPECT_EQ(traced({"ZORV_SaveSession"}), "!!ERROR!!");
 
     gathered_ += ::testing::internal::GetCapturedStderr();
     unsetenv("BRISVANE_SYSLOG_STDERR");

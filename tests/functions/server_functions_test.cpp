@@ -153,6 +153,8 @@ TEST_F(ServerFunctionTest, ARefusedRefreshEndsTheCallWhateverWorkIsLeft) {
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.front());
+        // The refusal ended the last case's session: this one loads its own.
+        ASSERT_EQ(loadSession(demoSession()), "0") << errorText();
         google_.oauth().expireAccessTokens();
         google_.clearRequests();
 

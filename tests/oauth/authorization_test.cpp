@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/http/client.h"
 #include "platform/http/transport_error.h"
 #include "platform/oauth/errors.h"
@@ -516,6 +520,84 @@ TEST_F(AuthorizationTest, TheCodeExchangeIsSentOnceOnAConnectionOfItsOwn) {
                   refreshTokens(client, "r", std::move(done));
               }),
               1u);
+}
+
+}  // namespace
+}  // namespace brisvane::oauth
+
+namespace brisvane::oauth {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A request given up while it waits for its token is dropped with its wait:
+// it fails as its refresh did not answer in time, and when that refresh
+// answers later, on a later run of the loop, the request is still not sent.
+TEST_F(AuthorizationTest, ARequestGivenUpWhileItWaitsForItsTokenIsNeverSent) {
+    google_.injectFault("oauth2.token", fake::Fault::unanswered());
+    const auto authorization = withToken(fromNow(seconds(-1)));
+    rest::Service gmail(http::googleEndpointsFor(google_.root()).gmail);
+    gmail.setAuthorizer(authorization);
+    rest::Query send("POST", "gmail/v1/users/{userId}/messages/send");
+    send.setPathParameter("userId", "me");
+    send.setBody(rest::Json{{"raw", "VG86IGFAZXhhbXBsZS5jb20NCg0KSGku"}});
+
+    const auto outcome = gmail.awaitJson(send, 4);
+    EXPECT_TRUE(outcome.isAuthorizationRefused());
+    const PlatformError error = outcome.error().value_or(PlatformError{"none", 0, std::nullopt});
+    EXPECT_EQ(error.code, http::kTimedOut);
+    EXPECT_EQ(error.description, http::kTimedOutDescription);
+
+    google_.releaseHeld();
+    runloop::waitUntil([&] { return !authorization->needsRefresh(); }, 200, 0.05);
+    ASSERT_FALSE(authorization->needsRefresh()) << "the refresh answered in the end";
+    runloop::RunLoop::current().runFor(milliseconds(100));
+    EXPECT_EQ(google_.requestCount("gmail.users.messages.send"), 0u);
+}
+
+// A refresh runs on the loop of the thread that started it, and only that
+// loop can finish it. A caller on another thread does not wait for it: it
+// refreshes on its own loop, and its new token answers the first thread's
+// callers too, once that thread runs its loop again.
+TEST_F(AuthorizationTest, ACallerOnAnotherThreadRefreshesOnItsOwnLoop) {
+    google_.injectFault("oauth2.token", fake::Fault::unanswered());
+    // Within its last minute: due for a refresh, still taken by Google.
+    const auto authorization = withToken(fromNow(seconds(30)));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool runAgain = false;
+    std::optional<rest::BearerToken> firstThreadsToken;
+    std::thread first([&] {
+        authorization->authorize([&](rest::BearerToken token) { firstThreadsToken = token; });
+        runloop::waitUntil([&] { return google_.requestCount("oauth2.token") > 0; }, 200, 0.05);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return runAgain; });
+        lock.unlock();
+        runloop::waitUntil([&] { return firstThreadsToken.has_value(); }, 200, 0.05);
+    });
+    while (google_.requestCount("oauth2.token") == 0) std::this_thread::sleep_for(milliseconds(2));
+
+    // This thread's caller, while the first thread's refresh is held and its
+    // loop is not running: a few slices, far less than a held refresh's wait.
+    const auto token = bearer(*authorization);
+    {
+        std::lock_guard lock(mutex);
+        runAgain = true;
+    }
+    changed.notify_all();
+    first.join();
+    google_.releaseHeld();
+
+    ASSERT_TRUE(token) << "waited for the other thread's refresh";
+    ASSERT_TRUE(std::holds_alternative<std::string>(*token))
+        << std::get<PlatformError>(*token).description;
+    EXPECT_EQ(std::get<std::string>(*token), authorization->accessToken());
+    EXPECT_TRUE(google_.oauth().isAccessTokenValid(std::get<std::string>(*token)));
+    ASSERT_TRUE(firstThreadsToken);
+    ASSERT_TRUE(std::holds_alternative<std::string>(*firstThreadsToken));
+    EXPECT_EQ(std::get<std::string>(*firstThreadsToken), std::get<std::string>(*token));
+    EXPECT_EQ(google_.requestCount("oauth2.token"), 2u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/http/client.h"
+#include "platform/http/message.h"
 #include "platform/http/sync_client.h"
 #include "platform/oauth/errors.h"
 #include "platform/rest/json_object.h"
@@ -103,11 +104,19 @@ std::optional<std::chrono::seconds> expiresIn(const Json& answer) {
     return std::nullopt;
 }
 
-// A text member that tells something; an empty or blank one tells nothing.
+// A text member that tells something; an empty one, or one of white space
+// only (no-break and ideographic spaces too), tells nothing.
 std::optional<std::string> textMember(const Json& object, const char* name) {
     auto text = stringMember(object, name);
-    if (!text || text::isBlank(*text)) return std::nullopt;
+    if (!text || text::isWhiteSpaceOnly(*text)) return std::nullopt;
     return text;
+}
+
+// A refusal whose body gives no text reads as its status's reason phrase
+// ("Bad Request"); only a status without one is named by its number.
+std::string statusDescription(long status) {
+    if (const auto phrase = http::reasonPhrase(status)) return std::string(*phrase);
+    return "The token endpoint answered HTTP status " + std::to_string(status) + ".";
 }
 
 // The OAuth error of a refusal ({"error": "invalid_grant", "error_description":
@@ -130,10 +139,8 @@ std::optional<std::string> describeRefusal(const Json& answer) {
 TokenResult readTokenAnswer(const http::Response& response) {
     const Json answer = rest::parseJson<Json>(response.body);
     if (response.status < 200 || response.status >= 300) {
-        return endpointError(
-            describeRefusal(answer).value_or("The token endpoint answered HTTP status " +
-                                             std::to_string(response.status) + "."),
-            response.status);
+        return endpointError(describeRefusal(answer).value_or(statusDescription(response.status)),
+                             response.status);
     }
     const auto accessToken =
         answer.is_object() ? stringMember(answer, "access_token") : std::nullopt;

@@ -2,11 +2,14 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <new>
+#include <numeric>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 namespace brisvane::rest {
@@ -87,26 +90,33 @@ std::optional<int64_t> int64Of(const Json& value) {
     return std::nullopt;
 }
 
+namespace {
+
+// The closing quote of the string opened at `open`: one not preceded by an
+// odd run of backslashes; none when the text ends first. Long texts (a Base64
+// attachment) pass at memchr's pace.
+const char* closingQuote(const char* open, const char* end) {
+    for (const char* close = open;;) {
+        close = static_cast<const char*>(std::memchr(close + 1, '"', end - close - 1));
+        if (close == nullptr) return nullptr;
+        size_t backslashes = 0;
+        for (const char* b = close - 1; b > open && *b == '\\'; --b) ++backslashes;
+        if (backslashes % 2 == 0) return close;
+    }
+}
+
+}  // namespace
+
 bool nestsWithin(std::string_view text, size_t bound) {
     size_t depth = 0;
     const char* at = text.data();
     const char* const end = at + text.size();
-    while (at < end) {
+    for (; at < end; ++at) {
         switch (*at) {
-            case '"': {
-                // To the closing quote: one not preceded by an odd run of
-                // backslashes. Long texts (a Base64 attachment) pass at memchr's pace.
-                const char* close = at;
-                for (;;) {
-                    close = static_cast<const char*>(std::memchr(close + 1, '"', end - close - 1));
-                    if (close == nullptr) return true;  // unterminated: not JSON anyway
-                    size_t backslashes = 0;
-                    for (const char* b = close - 1; b > at && *b == '\\'; --b) ++backslashes;
-                    if (backslashes % 2 == 0) break;
-                }
-                at = close + 1;
-                continue;
-            }
+            case '"':
+                at = closingQuote(at, end);
+                if (at == nullptr) return true;  // unterminated: not JSON anyway
+                break;
             case '[':
             case '{':
                 if (++depth > bound) return false;
@@ -118,7 +128,39 @@ bool nestsWithin(std::string_view text, size_t bound) {
             default:
                 break;
         }
-        ++at;
+    }
+    return true;
+}
+
+bool valuesWithin(std::string_view text, size_t bound) {
+    if (text.size() <= bound) return true;
+    size_t values = 1;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (; at < end; ++at) {
+        switch (*at) {
+            case '"':
+                at = closingQuote(at, end);
+                if (at == nullptr) return true;  // unterminated: not JSON anyway
+                break;
+            case '[':
+            case '{': {
+                // An empty one holds no first value.
+                const char* next = at + 1;
+                while (next < end &&
+                       (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t')) {
+                    ++next;
+                }
+                if (next < end && (*next == ']' || *next == '}')) break;
+                if (++values > bound) return false;
+                break;
+            }
+            case ',':
+                if (++values > bound) return false;
+                break;
+            default:
+                break;
+        }
     }
     return true;
 }
@@ -136,63 +178,112 @@ constexpr size_t kKeptParserBytes = size_t{1} << 20;
 // it still lets past the bound the builder refuses.
 constexpr size_t kSimdjsonDepth = kMaxJsonDepth + 1;
 
-// Below this many members an object is searched for a repeated name pair by
-// pair; from it on by a hash of the names, so the search stays linear.
-constexpr size_t kHashedMembers = 16;
-
-template <class Members>
-bool namesRepeat(const Members& members) {
-    const size_t count = members.size();
-    if (count < kHashedMembers) {
-        const auto* member = members.data();  // ordered_map hides the vector's []
-        for (size_t i = 1; i < count; ++i) {
-            for (size_t j = 0; j < i; ++j) {
-                if (member[i].first == member[j].first) return true;
-            }
-        }
-        return false;
+// The last element or member's value of an array or object; none for an
+// empty one or any other value.
+template <class Document>
+Document* lastInside(Document& value) {
+    if (value.is_array()) {
+        auto& elements = value.template get_ref<typename Document::array_t&>();
+        return elements.empty() ? nullptr : &elements.back();
     }
-    // Open addressing over the members' places: one allocation, whatever the
-    // count. A slot holds a place plus one; 0 is free.
-    size_t slots = 1;
-    while (slots < 2 * count) slots <<= 1;
-    std::vector<size_t> table(slots, 0);
-    const auto* member = members.data();
-    const std::hash<std::string_view> hash;
-    for (size_t i = 0; i < count; ++i) {
-        const std::string_view name = member[i].first;
-        for (size_t at = hash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
-            if (table[at] == 0) {
-                table[at] = i + 1;
-                break;
-            }
-            if (member[table[at] - 1].first == name) return true;
+    if (value.is_object()) {
+        auto& members = value.template get_ref<typename Document::object_t&>();
+        return members.empty() ? nullptr : &std::prev(members.end())->second;
+    }
+    return nullptr;
+}
+
+template <class Document>
+void removeLastInside(Document& value) {
+    if (value.is_array()) {
+        value.template get_ref<typename Document::array_t&>().pop_back();
+    } else {
+        auto& members = value.template get_ref<typename Document::object_t&>();
+        members.erase(std::prev(members.end()));
+    }
+}
+
+// Frees a document from its innermost arrays and objects outwards, so that
+// none is destroyed while it holds anything. The JSON library's destructor
+// gathers what a container holds into a list of its own before freeing it:
+// with memory run out, that throws where nothing may, and the process ends.
+// The path down is at most kMaxJsonDepth containers deep, as the builder
+// makes them, and is kept in a fixed array.
+template <class Document>
+void dismantle(Document& document) noexcept {
+    std::array<Document*, kMaxJsonDepth + 1> path;
+    size_t depth = 0;
+    path[depth++] = &document;
+    while (depth > 0) {
+        Document& top = *path[depth - 1];
+        Document* last = lastInside(top);
+        if (last == nullptr) {
+            --depth;
+        } else if (lastInside(*last) != nullptr && depth < path.size()) {
+            path[depth++] = last;
+        } else {
+            removeLastInside(top);
+        }
+    }
+}
+
+// Below this many members an object is searched for a repeated name pair by
+// pair; from it on its names are sorted.
+constexpr size_t kSortedMembers = 16;
+
+template <class Member>
+bool fewNamesRepeat(const Member* member, size_t count) {
+    for (size_t i = 1; i < count; ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (member[i].first == member[j].first) return true;
         }
     }
     return false;
 }
 
-// Each name once, in the place it first came, holding the value it came with
-// last.
-template <class Members>
-void mergeRepeatedNames(Members& members) {
-    const size_t count = members.size();
-    auto* member = members.data();  // ordered_map hides the vector's []
-    std::unordered_map<std::string_view, size_t> firstPlace;
-    firstPlace.reserve(count);
-    // For a name's first place, where its last value stands; `count` for a
-    // place that repeats an earlier name.
-    std::vector<size_t> valueAt(count, count);
-    for (size_t i = 0; i < count; ++i) {
-        valueAt[firstPlace.try_emplace(member[i].first, i).first->second] = i;
+// Moves the members read for an object into it: each name once, in the
+// place it first came, holding the value it came with last. Repeated names
+// are found by sorting the members' places by name: n log n comparisons
+// whatever the names are, where a hash table of them would be quadratic on
+// names a server chose to share one hash value. All memory is taken before
+// anything moves; what stays behind (a repeated name's earlier values) is
+// the caller's to free.
+template <class Members, class Member>
+void moveMembers(Members& members, Member* member, size_t count) {
+    std::vector<size_t> valueAt;  // empty: every place keeps its own value
+    size_t names = count;
+    if (count >= kSortedMembers || fewNamesRepeat(member, count)) {
+        std::vector<size_t> places(count);
+        std::iota(places.begin(), places.end(), size_t{0});
+        // The places of one name stay in the order they came.
+        std::sort(places.begin(), places.end(), [member](size_t a, size_t b) {
+            const int order = member[a].first.compare(member[b].first);
+            return order < 0 || (order == 0 && a < b);
+        });
+        const auto sameName = [&](size_t i) {
+            return member[places[i]].first == member[places[i - 1]].first;
+        };
+        size_t repeat = 1;
+        while (repeat < count && !sameName(repeat)) ++repeat;
+        if (repeat < count) {
+            // For a name's first place, where its last value stands; `count`
+            // for a place that repeats an earlier name.
+            valueAt.assign(count, count);
+            names = 0;
+            for (size_t run = 0; run < count; ++names) {
+                size_t end = run + 1;
+                while (end < count && sameName(end)) ++end;
+                valueAt[places[run]] = places[end - 1];
+                run = end;
+            }
+        }
     }
-    Members kept;
-    kept.reserve(firstPlace.size());
+    members.reserve(names);
     for (size_t i = 0; i < count; ++i) {
-        if (valueAt[i] != count)
-            kept.emplace_back(member[i].first, std::move(member[valueAt[i]].second));
+        const size_t from = valueAt.empty() ? i : valueAt[i];
+        if (from != count)
+            members.emplace_back(std::move(member[i].first), std::move(member[from].second));
     }
-    members.swap(kept);
 }
 
 template <class Container>
@@ -205,9 +296,11 @@ void reserveFor(Container& container, size_t size) {
 }
 
 // Builds a document from a reading's events as the library's own parser
-// does, without recursion, and refuses nesting past kMaxJsonDepth. Each
-// member is appended as it comes and an object's repeated names are merged
-// when it closes, so an object is built in time linear in its size. The
+// does, without recursion, and refuses nesting past kMaxJsonDepth. An
+// ordered object's members are gathered as they come and moved into it,
+// repeated names merged, when it closes: an object is built in time linear
+// in its size, and never grown member by member (its members, whose names
+// cannot move, would be copied whole at each growth). The
 // library's parser drives it as its SAX handler, the simdjson walk below by
 // the same calls.
 template <class Document>
@@ -246,8 +339,13 @@ public:
     }
     bool end_object() {
         if constexpr (kKeepsOrder) {
-            auto& members = *open_.back().members;
-            if (namesRepeat(members)) mergeRepeatedNames(members);
+            const Open& top = open_.back();
+            moveMembers(*top.members, pending_.data() + top.pendingFrom,
+                        pending_.size() - top.pendingFrom);
+            for (size_t i = top.pendingFrom; i < pending_.size(); ++i)
+                dismantle(pending_[i].second);
+            pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(top.pendingFrom),
+                           pending_.end());
         }
         open_.pop_back();
         return true;
@@ -265,6 +363,13 @@ public:
 
     Document take() { return std::move(root_); }
 
+    // What was built and not taken (a refused text, memory run out) is freed
+    // without taking more memory.
+    ~TreeBuilder() {
+        dismantle(root_);
+        for (auto& member : pending_) dismantle(member.second);
+    }
+
 private:
     // Whether an object keeps its members in order (ordered_json) rather
     // than sorted by name (json).
@@ -272,10 +377,12 @@ private:
         members.emplace_back(string_t(), Document());
     };
 
-    // An array or object being filled: one of the two is set.
+    // An array or object being filled: one of the two is set. An ordered
+    // object's members wait in pending_ from pendingFrom on.
     struct Open {
         array_t* elements;
         object_t* members;
+        size_t pendingFrom;
     };
 
     // The value made where it belongs, without a temporary: the root, the
@@ -286,7 +393,7 @@ private:
         const Open& top = open_.back();
         if (top.elements != nullptr) return top.elements->emplace_back(std::forward<Value>(value));
         if constexpr (kKeepsOrder) {
-            return top.members->emplace_back(std::move(name_), std::forward<Value>(value)).second;
+            return pending_.emplace_back(std::move(name_), std::forward<Value>(value)).second;
         } else {
             // Sorted by name: the member named before takes the new value.
             return (*top.members)[std::move(name_)] = Document(std::forward<Value>(value));
@@ -297,13 +404,12 @@ private:
         if (open_.size() >= kMaxJsonDepth) return false;
         Document& container = place(type);
         if (type == Document::value_t::object) {
-            auto& members = container.template get_ref<object_t&>();
-            reserveFor(members, size);
-            open_.push_back({nullptr, &members});
+            // An ordered object is sized when it closes.
+            open_.push_back({nullptr, &container.template get_ref<object_t&>(), pending_.size()});
         } else {
             auto& elements = container.template get_ref<array_t&>();
             reserveFor(elements, size);
-            open_.push_back({&elements, nullptr});
+            open_.push_back({&elements, nullptr, 0});
         }
         return true;
     }
@@ -311,6 +417,7 @@ private:
     Document root_;
     std::vector<Open> open_;  // the arrays and objects being filled, outermost first
     string_t name_;           // the name of the member whose value comes next
+    std::vector<std::pair<string_t, Document>> pending_;  // open ordered objects' members
 };
 
 // Hands a document simdjson has read to the builder, without recursion:
@@ -393,24 +500,20 @@ dom::parser boundedParser() {
     return parser;
 }
 
-}  // namespace
-
 template <class Document>
-Document parseJsonWithLibrary(std::string_view text) {
+Document readWithLibrary(std::string_view text) {
     TreeBuilder<Document> builder;
     if (!Document::sax_parse(text, &builder)) return Document(Document::value_t::discarded);
     return builder.take();
 }
 
 template <class Document>
-Document parseJson(std::string_view text, size_t readableAfter) {
-    // An empty text may have no buffer at all, which simdjson must not be given.
-    if (text.empty()) return Document(Document::value_t::discarded);
+Document readWithSimdjson(std::string_view text, size_t readableAfter) {
     thread_local dom::parser kept = boundedParser();
     std::optional<dom::parser> own;
     if (text.size() > kKeptParserBytes) own = boundedParser();
     dom::parser& parser = own ? *own : kept;
-    if (parser.max_depth() != kSimdjsonDepth) return parseJsonWithLibrary<Document>(text);
+    if (parser.max_depth() != kSimdjsonDepth) return readWithLibrary<Document>(text);
     dom::element root;
     const bool padded = readableAfter >= simdjson::SIMDJSON_PADDING;
     switch (parser.parse(text.data(), text.size(), !padded).get(root)) {
@@ -424,7 +527,32 @@ Document parseJson(std::string_view text, size_t readableAfter) {
         default:
             // Not JSON, or JSON simdjson does not take (a number beyond 64
             // bits, a byte order mark): the library's parser has the last word.
-            return parseJsonWithLibrary<Document>(text);
+            return readWithLibrary<Document>(text);
+    }
+}
+
+}  // namespace
+
+// Running out of memory fails this one reading: what the builder made is
+// freed as the exception leaves it, and the caller gets a refusal.
+template <class Document>
+Document parseJsonWithLibrary(std::string_view text) {
+    if (!valuesWithin(text)) return Document(Document::value_t::discarded);
+    try {
+        return readWithLibrary<Document>(text);
+    } catch (const std::bad_alloc&) {
+        return Document(Document::value_t::discarded);
+    }
+}
+
+template <class Document>
+Document parseJson(std::string_view text, size_t readableAfter) {
+    // An empty text may have no buffer at all, which simdjson must not be given.
+    if (text.empty() || !valuesWithin(text)) return Document(Document::value_t::discarded);
+    try {
+        return readWithSimdjson<Document>(text, readableAfter);
+    } catch (const std::bad_alloc&) {
+        return Document(Document::value_t::discarded);
     }
 }
 

@@ -103,8 +103,27 @@ inline constexpr size_t kMaxJsonDepth = 512;
 // place the text stops being JSON, the scan sees the nesting a parser sees.
 bool nestsWithin(std::string_view text, size_t bound = kMaxJsonDepth);
 
-// The document a text holds, or a discarded value when it is not JSON or
-// nests deeper than kMaxJsonDepth (whatever the innermost level holds). Every
+// How many values (each number, text, true, false, null, array and object)
+// a document this system reads may hold. Google's largest answers hold some
+// 10^5: a page of 2,500 events or of 1,000 people with their fields, a
+// contact group's 25,000 member names; a 10 MB message or a 25 MB attachment
+// is a few values, one of them long. Twenty times the largest still reads,
+// while a body packed with "[]" is refused before its tree (some 50 bytes a
+// value) takes gigabytes and tens of seconds to build.
+inline constexpr size_t kMaxJsonValues = size_t{1} << 21;
+
+// Whether the text holds no more than `bound` values, by a count of the
+// commas and of the brackets that open a non-empty array or object, outside
+// strings (every value is the first of its text, array or object, or follows
+// a comma), without building anything.
+// A value takes a byte of the text at least, so a text no longer than the
+// bound passes unscanned.
+bool valuesWithin(std::string_view text, size_t bound = kMaxJsonValues);
+
+// The document a text holds, or a discarded value when it is not JSON,
+// nests deeper than kMaxJsonDepth (whatever the innermost level holds), holds
+// more than kMaxJsonValues values, or when memory runs out while it is read
+// (what was built is freed without taking more). Every
 // answer, error body and session text is read through here, so no document
 // too deep to handle is ever built. The document is the one the JSON
 // library's own parser builds (members in the order sent, a member named

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "platform/http/message.h"
@@ -64,22 +65,33 @@ std::optional<Span> findPlainMember(const std::string& answer, std::string_view 
 }  // namespace
 
 Json parseWithLargeString(std::string& answer, std::string_view key) {
-    if (!nestsWithin(answer)) return Json(Json::value_t::discarded);
-    if (answer.capacity() - answer.size() < simdjson::SIMDJSON_PADDING) {
-        answer.reserve(answer.size() + simdjson::SIMDJSON_PADDING);
+    if (!nestsWithin(answer) || !valuesWithin(answer)) return Json(Json::value_t::discarded);
+    std::optional<Span> member;
+    Json document;
+    try {
+        if (answer.capacity() - answer.size() < simdjson::SIMDJSON_PADDING) {
+            answer.reserve(answer.size() + simdjson::SIMDJSON_PADDING);
+        }
+        member = findPlainMember(answer, key);
+        if (!member) return parseJson(answer);
+        // The rest, with the member's text left out, is small: read it as before.
+        std::string rest = answer.substr(0, member->offset);
+        rest.append(answer, member->offset + member->length);
+        document = parseJson(rest);
+    } catch (const std::bad_alloc&) {
+        return Json(Json::value_t::discarded);  // out of memory: this answer is not read
     }
-    const std::optional<Span> member = findPlainMember(answer, key);
-    if (!member) return parseJson(answer);
-    // The rest, with the member's text left out, is small: read it as before.
-    std::string rest = answer.substr(0, member->offset);
-    rest.append(answer, member->offset + member->length);
-    Json document = parseJson(rest);
     if (document.is_discarded()) return document;
+    // The member stands in the rest as "" (its last value, as a name named
+    // twice keeps): its text takes that string's place, with nothing
+    // allocated once the answer is given up.
+    const auto found = document.find(key);
+    if (found == document.end() || !found->is_string()) return Json(Json::value_t::discarded);
     std::string text = std::move(answer);
     answer.clear();
     std::memmove(text.data(), text.data() + member->offset, member->length);
     text.resize(member->length);
-    document[std::string(key)] = std::move(text);
+    found->get_ref<std::string&>().swap(text);
     return document;
 }
 

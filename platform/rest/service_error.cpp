@@ -6,13 +6,17 @@ namespace brisvane::rest {
 
 namespace {
 
+// The status's reason phrase ("Bad Gateway"); only a status without one is
+// named by its number.
 std::string statusDescription(long status) {
+    if (const auto phrase = http::reasonPhrase(status)) return std::string(*phrase);
     return "The service answered with HTTP status " + std::to_string(status) + ".";
 }
 
-// Whether Google's text tells anything: an empty or blank one does not.
+// Whether Google's text tells anything: an empty one, or one of white space
+// only (no-break and ideographic spaces too), does not.
 bool saysSomething(const Json& text) {
-    return text.is_string() && !text::isBlank(text.get_ref<const std::string&>());
+    return text.is_string() && !text::isWhiteSpaceOnly(text.get_ref<const std::string&>());
 }
 
 // Where the body gives no text, the reason phrase of the error's code (the

@@ -41,4 +41,9 @@ std::string blankingControlCharacters(std::string_view text);
 // True when the text holds nothing but blanks, tabs and line ends (or nothing).
 bool isBlank(std::string_view text);
 
+// True when the text holds nothing but Unicode white space (or nothing): a
+// message of no-break or ideographic spaces shows as empty as one of blanks.
+// Malformed UTF-8 is not white space.
+bool isWhiteSpaceOnly(std::string_view text);
+
 }  // namespace brisvane::text

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/rest/json_object.h"
 #include "tests/functions/signed_in_fixture.h"
 #include "tests/support/small_stack.h"
 
@@ -81,6 +82,26 @@ TEST_P(HostileAnswerFunctionTest, AnAnswerNestedFarTooDeepIsUnreadableOnASmallSt
         EXPECT_EQ(callOnSmallStack("ZORV_CreateTask", {"03/05/2024", "Pay rent", ""}), kError);
         EXPECT_EQ(errorCode(), kUnreadable) << errorText();
     }
+}
+
+// An answer packed with more values than any service sends (empty arrays,
+// three bytes each) is refused unread, as a text that is not JSON is, for a
+// list and for a record; the next answer reads as before.
+TEST_P(HostileAnswerFunctionTest, AnAnswerPackedWithValuesIsUnreadable) {
+    std::string packed = R"({"labels":[)";
+    for (size_t i = 0; i <= rest::kMaxJsonValues; ++i) packed += "[],";
+    packed += R"({"id":"INBOX","name":"INBOX","type":"system"}],"id":")" + mailId_ + R"("})";
+
+    google_.injectFault("gmail.users.labels.list", fake::Fault::body(packed));
+    EXPECT_EQ(call("ZORV_GetFirstFolder", {"mail"}), kError);
+    EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+    EXPECT_THAT(errorText(),
+                ::testing::StartsWith("Message: The service's answer could not be read as JSON."));
+
+    google_.injectFault("gmail.users.messages.get", fake::Fault::body(packed));
+    EXPECT_EQ(callWith("ZORV_OpenRecord", {mailId_, "mail"}), kError);
+    EXPECT_EQ(errorCode(), kUnreadable) << errorText();
+    EXPECT_EQ(callWith("ZORV_OpenRecord", {mailId_, "mail"}), "0") << errorText();
 }
 
 // A completed answer carrying {"error": ...} is that error: the service's own

@@ -1,13 +1,18 @@
 // The JSON reader every answer goes through: whatever the text, the document
 // it gives is the one the JSON library's own parser gives, its fallback
-// reader gives the same, and both read a wide object in linear time.
+// reader gives the same, both read a wide object in linear time whatever its
+// names, and both refuse a text of more values than the bound.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rest/json_object.h"
+#include "platform/rest/large_string.h"
+#include "tests/support/colliding_names.h"
 
 namespace brisvane {
 namespace {
@@ -241,6 +246,94 @@ TEST(JsonReaderTest, ReadsAWideObjectInLinearTime) {
                 ASSERT_EQ(value, place);
             }
             ++place;
+        }
+    }
+}
+
+// Names chosen to share one hash value are read as fast as any: 128 k such
+// names take a reader that finds repeats by a hash table of the names some
+// 8 billion name comparisons (well over a minute, as a server choosing its
+// names could make every answer), a sorting one a few million. The bound is
+// far from both, and the last name, sent again, keeps its first place and
+// takes its last value.
+TEST(JsonReaderTest, ReadsAnObjectOfNamesSharingOneHashInLinearTime) {
+    const std::vector<std::string> names = testing::collidingNames(17);
+    std::unordered_set<size_t> hashes;
+    for (const std::string& name : names) hashes.insert(std::hash<std::string_view>{}(name));
+    ASSERT_EQ(hashes.size(), 1u) << "the names do not collide: the test shows nothing";
+
+    std::string text = "{";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += '"' + names[i] + "\":" + std::to_string(i) + ',';
+    text += '"' + names[0] + "\":\"last\"}";
+    const std::vector<std::pair<std::string, std::function<Json(const std::string&)>>> readers = {
+        {"simdjson", [](const std::string& t) { return rest::parseJson(t); }},
+        {"the library's parser",
+         [](const std::string& t) { return rest::parseJsonWithLibrary(t); }},
+    };
+    for (const auto& [reader, read] : readers) {
+        SCOPED_TRACE(reader);
+        const auto start = std::chrono::steady_clock::now();
+        const Json object = read(text);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        ASSERT_TRUE(object.is_object());
+        ASSERT_EQ(object.size(), names.size());
+        EXPECT_EQ(object.begin().key(), names[0]);
+        EXPECT_EQ(object.begin().value(), "last");
+        EXPECT_EQ((--object.end()).key(), names.back());
+    }
+}
+
+// Every value but the first of a text, array or object follows a comma; an
+// empty array or object holds none.
+TEST(JsonReaderTest, CountsTheValuesAParserMeets) {
+    struct Case {
+        std::string text;
+        bool withinThree;
+    };
+    const std::vector<Case> cases = {
+        {"[1,2]", true},
+        {"[1,2,3]", false},
+        {R"(["a,b,c,[d", "{e"])", true},
+        {R"({"a" : 1 , "b":2})", true},
+        {R"({"a":1,"b":2,"c":3})", false},
+        {R"({"a":[1]})", true},
+        {R"({"a":[1,2]})", false},
+        {"[[ ],{\n},[\t]]", false},
+        {"[ [],   {} ]", true},
+        {"[ [0],   {} ]", false},
+        {R"(["a\",b","c\\",1,2,3])", false},
+        {R"(["a\",b,c,d,e"])", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rest::valuesWithin(c.text, 3), c.withinThree) << c.text;
+}
+
+// A text packed with values, short or empty ones, is refused by every
+// reader; one holding as many as the bound reads whole.
+TEST(JsonReaderTest, RefusesATextOfMoreValuesThanTheBound) {
+    // [v,v,...,v] with `count` values in all, the array itself one of them.
+    const auto packed = [](size_t count, const std::string& value) {
+        std::string text = "[";
+        text.reserve(count * (value.size() + 1) + 2);
+        for (size_t i = 1; i < count; ++i) text += value + ',';
+        text.back() = ']';
+        return text;
+    };
+    const std::vector<std::pair<std::string, std::function<Json(std::string)>>> readers = {
+        {"simdjson", [](std::string t) { return rest::parseJson(t); }},
+        {"the library's parser", [](std::string t) { return rest::parseJsonWithLibrary(t); }},
+        {"a large string's reader",
+         [](std::string t) { return rest::parseWithLargeString(t, "raw"); }},
+    };
+    for (const std::string value : {"0", "[]", "{}"}) {
+        const std::string atTheBound = packed(rest::kMaxJsonValues, value);
+        const std::string past = packed(rest::kMaxJsonValues + 1, value);
+        for (const auto& [reader, read] : readers) {
+            SCOPED_TRACE(reader + " of " + value);
+            const Json read1 = read(atTheBound);
+            ASSERT_TRUE(read1.is_array());
+            EXPECT_EQ(read1.size(), rest::kMaxJsonValues - 1);
+            EXPECT_TRUE(read(past).is_discarded());
         }
     }
 }

@@ -37,15 +37,24 @@ TEST(ServiceErrorTest, TakesMessageAndCodeFromTheBodyAndTheStatusWhereItSaysNoth
          "The service answered with HTTP status 599.", 599},
         {"an empty OAuth error", 401, R"({"error":"","error_description":" "})", "Unauthorized",
          401},
-        {"not JSON", 502, "<html>Bad Gateway</html>", "The service answered with HTTP status 502.",
-         502},
+        {"a message of no-break and ideographic spaces", 403,
+         "{\"error\":{\"code\":403,\"message\":\"\u00a0\u3000\u2003\"}}", "Forbidden", 403},
+        {"an OAuth description of no-break spaces", 401,
+         R"({"error":"\u3000","error_description":"\u00a0"})", "Unauthorized", 401},
+        {"a message that only starts with a no-break space", 400,
+         "{\"error\":{\"code\":400,\"message\":\"\u00a0x\"}}", "\u00a0x", 400},
+        {"HTML", 502, "<html>Bad Gateway</html>", "Bad Gateway", 502},
+        {"not JSON", 500, "oops", "Internal Server Error", 500},
+        {"an empty body", 503, "", "Service Unavailable", 503},
+        {"an empty body, a status without a phrase", 599, "",
+         "The service answered with HTTP status 599.", 599},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PlatformError error = rest::errorFromResponse({c.status, {}, c.body});
         EXPECT_EQ(error.description, c.description);
         EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.details, c.body);
+        EXPECT_EQ(error.details, c.body.empty() ? std::nullopt : std::optional(c.body));
     }
 }
 
@@ -64,6 +73,7 @@ TEST(ServiceErrorTest, ACompletedErrorAnswerWithoutTextIsDescribedByItsCode) {
         {R"({"error":{"message":""}})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
         {R"({"error":{"code":200,"message":""}})", rest::kErrorAnswerDescription, 200},
         {R"({"error":""})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
+        {"{\"error\":{\"code\":404,\"message\":\"\u3000\"}}", "Not Found", 404},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

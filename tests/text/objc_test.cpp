@@ -119,3 +119,23 @@ TEST(CaseMapping, CaseInsensitiveEqualsFoldsCase) {
     for (const auto& c : cases)
         EXPECT_EQ(caseInsensitiveEquals(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
+
+TEST(WhiteSpaceOnly, CountsEveryUnicodeSpaceAndNothingElse) {
+    struct Case {
+        const char* text;
+        bool whiteSpaceOnly;
+    };
+    const Case cases[] = {
+        {"", true},
+        {" \t\r\n", true},
+        {"\u00A0", true},              // no-break space
+        {"\u3000\u3000", true},        // ideographic spaces
+        {"\u2003\u202F\u0085", true},  // em space, narrow no-break space, next line
+        {"\u00A0x\u00A0", false},
+        {"\u200B", false},  // a zero-width space is no white space
+        {"\xC2", false},    // a cut no-break space is malformed, not white space
+        {"\xA0", false},
+        {".", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isWhiteSpaceOnly(c.text), c.whiteSpaceOnly) << c.text;
+}

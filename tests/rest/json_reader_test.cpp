@@ -262,10 +262,19 @@ TEST(JsonReaderTest, ReadsAnObjectOfNamesSharingOneHashInLinearTime) {
     for (const std::string& name : names) hashes.insert(std::hash<std::string_view>{}(name));
     ASSERT_EQ(hashes.size(), 1u) << "the names do not collide: the test shows nothing";
 
-    std::string text = "{";
-    for (size_t i = 0; i < names.size(); ++i)
-        text += '"' + names[i] + "\":" + std::to_string(i) + ',';
-    text += '"' + names[0] + "\":\"last\"}";
+    // The same object with names of the same length that do not collide: the
+    // time it takes is the measure, so the verdict holds on any machine.
+    const auto objectOf = [&names](const std::function<std::string(size_t)>& nameAt) {
+        std::string text = "{";
+        for (size_t i = 0; i < names.size(); ++i)
+            text += '"' + nameAt(i) + "\":" + std::to_string(i) + ',';
+        return text + '"' + nameAt(0) + "\":\"last\"}";
+    };
+    const std::string text = objectOf([&names](size_t i) { return names[i]; });
+    const std::string plain = objectOf([&names](size_t i) {
+        std::string name = std::to_string(i);
+        return std::string(names[i].size() - name.size(), 'n') + name;
+    });
     const std::vector<std::pair<std::string, std::function<Json(const std::string&)>>> readers = {
         {"simdjson", [](const std::string& t) { return rest::parseJson(t); }},
         {"the library's parser",
@@ -273,9 +282,15 @@ TEST(JsonReaderTest, ReadsAnObjectOfNamesSharingOneHashInLinearTime) {
     };
     for (const auto& [reader, read] : readers) {
         SCOPED_TRACE(reader);
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(read(plain).size(), names.size());
+        const auto plainTime = std::chrono::steady_clock::now() - start;
+        start = std::chrono::steady_clock::now();
         const Json object = read(text);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // A hash that chosen names defeat made this quadratic: hundreds of
+        // times the plain object's time, where sorting keeps it alike.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  20 * plainTime + std::chrono::seconds(1));
         ASSERT_TRUE(object.is_object());
         ASSERT_EQ(object.size(), names.size());
         EXPECT_EQ(object.begin().key(), names[0]);

@@ -704,17 +704,21 @@ ErrorTextScan scanErrorTexts(const std::filesystem::path& root,
               [](const File& a, const File& b) { return a.name < b.name; });
     static const std::vector<std::string> kNoParams;
 
-    // Functions whose body is one `return` of a text: their calls are read as
-    // the text they build.
+    // Functions whose body ends in a `return` of a text (the whole body, or
+    // the fallback after earlier returns): their calls are read as the text
+    // they build.
     ByName<Pattern> textFunctions;
     for (const File& file : files) {
         const Resolver names{file.definitions, all};
         for (const Function& function : file.functions) {
             const Tokens& t = file.tokens;
-            if (function.end < function.body + 4 || t[function.body + 1].text != "return" ||
-                t[function.end - 2].text != ";")
-                continue;
-            const Tokens expression(t.begin() + static_cast<long>(function.body) + 2,
+            if (function.end < function.body + 4 || t[function.end - 2].text != ";") continue;
+            size_t last = function.end - 2;
+            while (last > function.body && t[last - 1].text != ";" && t[last - 1].text != "{" &&
+                   t[last - 1].text != "}")
+                --last;
+            if (t[last].text != "return") continue;
+            const Tokens expression(t.begin() + static_cast<long>(last) + 1,
                                     t.begin() + static_cast<long>(function.end) - 2);
             if (std::any_of(expression.begin(), expression.end(),
                             [](const Token& token) { return token.text == ";"; }))

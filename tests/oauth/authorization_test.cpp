@@ -345,7 +345,9 @@ TEST_F(AuthorizationTest, ARefreshDroppedAtShutdownLetsGoOfEverythingItHeld) {
         abandonedRan = true;
     });
     auto& client = http::Client::forCurrentThread();
-    runloop::RunLoop::current().runFor(std::chrono::milliseconds(50));
+    // Held at the emulator, so the held answer is this grant's, not the next one's.
+    runloop::waitUntil([&] { return google_.requestCount("oauth2.token") > 0; }, 200, 0.05);
+    ASSERT_EQ(google_.requestCount("oauth2.token"), 1u);
     ASSERT_EQ(client.activeCount(), 1u);
 
     client.cancelAll();

@@ -46,13 +46,22 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+// ICU's SCSU decoder never returns on some byte sequences: a part that names
+// it would hold the host, and no mail program writes it, so it is read as an
+// unknown charset.
+bool neverEnds(UConverter* converter) {
+    UErrorCode status = U_ZERO_ERROR;
+    const char* name = ucnv_getName(converter, &status);
+    return U_FAILURE(status) || name == nullptr || std::string_view(name) == "SCSU";
+}
+
 // The converter for the charset, UTF-8 for none or an unknown one. The
 // default action of an ICU converter toward Unicode substitutes U+FFFD.
 Converter openConverter(const std::optional<std::string>& charset) {
     UErrorCode status = U_ZERO_ERROR;
     if (charset && !charset->empty()) {
         Converter named(ucnv_open(charset->c_str(), &status));
-        if (U_SUCCESS(status)) return named;
+        if (U_SUCCESS(status) && !neverEnds(named.get())) return named;
     }
     status = U_ZERO_ERROR;
     Converter utf8(ucnv_open("UTF-8", &status));

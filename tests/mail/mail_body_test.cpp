@@ -191,5 +191,16 @@ TEST(MailCharsetParameterTest, FindsTheCharsetAmongTheParameters) {
     }
 }
 
+// Bytes on which ICU's SCSU decoder never returns (found by the fuzzer): a
+// part naming SCSU is read as one of an unknown charset, UTF-8.
+TEST(MailCharsetTest, APartInScsuIsReadAsUtf8AndTheReadingEnds) {
+    const std::string bytes("s-\0\0\0$\v\0\xff\xff\nst \xff ayrbyte\xa2\xa2\xa2", 26);
+    for (const char* charset : {"SCSU", "scsu/", "ibm-1212"}) {
+        EXPECT_EQ(mail::charsetToUtf8(bytes, std::string(charset)),
+                  mail::charsetToUtf8(bytes, std::nullopt))
+            << charset;
+    }
+}
+
 }  // namespace
 }  // namespace brisvane::testing

@@ -414,10 +414,13 @@ void FakeGoogle::Impl::checkContract(const ServiceRequest& request, const Route*
     }
 }
 
-// Records the request, checks it and takes the fault planned for it, all under the lock.
+// Counts the request in flight, records it, checks it and takes the fault
+// planned for it, all under the lock.
 const Route* FakeGoogle::Impl::admit(ServiceRequest& request, std::optional<Fault>& fault) {
     std::lock_guard lock(mutex);
     forgetAbandonedHolds();
+    // Counted and recorded under one lock: two arrivals never record the same count.
+    ++inFlight;
     std::optional<RouteTable::Match> match = routes.match(request.method, request.rawPath);
     const Route* route = match ? match->route : nullptr;
     if (match) request.pathParams = std::move(match->pathParams);
@@ -483,12 +486,10 @@ ServiceResponse FakeGoogle::Impl::endlessPage(const Route& route, ServiceRequest
 void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Response& response) {
     ServiceRequest request = toServiceRequest(httpRequest);
     std::optional<Fault> fault;
-    std::chrono::milliseconds held{0};
-    {
-        std::lock_guard lock(mutex);
-        ++inFlight;
-        held = latency;
-    }
+    // Counted before the request is recorded: a release that follows a test
+    // seeing the request always lets it go.
+    const uint64_t releasesBefore = releasesSoFar();
+    const Route* route = admit(request, fault);  // counts it in flight
     struct Leaving {
         Impl& impl;
         ~Leaving() {
@@ -496,10 +497,11 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
             --impl.inFlight;
         }
     } leaving{*this};
-    // Counted before the request is recorded: a release that follows a test
-    // seeing the request always lets it go.
-    const uint64_t releasesBefore = releasesSoFar();
-    const Route* route = admit(request, fault);
+    std::chrono::milliseconds held{0};
+    {
+        std::lock_guard lock(mutex);
+        held = latency;
+    }
     const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
     if (!route) return writeResponse(unrouted(request), response);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();

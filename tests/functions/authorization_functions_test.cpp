@@ -9,7 +9,6 @@
 #include <set>
 
 #include "platform/text/base64.h"
-#include "testing/fake_google/demo_people.h"
 #include "tests/functions/signed_in_fixture.h"
 
 namespace brisvane::testing {
@@ -26,26 +25,15 @@ std::string macSession() {
                               fake::kDemoAccessToken + "&refresh_token=" + fake::kDemoRefreshToken);
 }
 
-class AuthorizationFunctionTest : public SignedInFunctionTest,
+class AuthorizationFunctionTest : public OneOfEachFunctionTest,
                                   public ::testing::WithParamInterface<const EditionCase*> {
 protected:
     const EditionCase& edition() const override { return *GetParam(); }
     bool server() const { return GetParam() == &kServer; }
 
     void SetUp() override {
-        SignedInFunctionTest::SetUp();
-        mailId_ = google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
+        OneOfEachFunctionTest::SetUp();
         google_.gmail().addMessage(mailOn(4, "Again"), {"INBOX"});
-        primary_ = google_.calendar().primaryId();
-        eventId_ = google_.calendar().addEvent(primary_,
-                                               {{"summary", "Review"},
-                                                {"start", {{"dateTime", "2025-01-06T10:00:00Z"}}},
-                                                {"end", {{"dateTime", "2025-01-06T11:00:00Z"}}}});
-        fake::loadDemoPeople(google_.people());
-        taskList_ = google_.tasks().addList("Errands");
-        fake::TasksStore::NewTask task;
-        task.title = "Post";
-        taskId_ = google_.tasks().addTask(taskList_, task);
         google_.clearRequests();
     }
 
@@ -74,8 +62,6 @@ protected:
                 << c.front() << ": " << errorText();
         }
     }
-
-    std::string mailId_, primary_, eventId_, taskList_, taskId_;
 };
 
 // Google indents its answers unless told not to; every request of every

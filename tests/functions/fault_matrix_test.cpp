@@ -22,7 +22,6 @@
 #include <tuple>
 
 #include "platform/text/base64.h"
-#include "testing/fake_google/demo_people.h"
 #include "tests/functions/compose_support.h"
 #include "tests/functions/signed_in_fixture.h"
 
@@ -121,7 +120,7 @@ struct Flow {
     int slices = 60;       // the wait of its request; the contact-group list waits twice as long
 };
 
-class FaultMatrixTest : public SignedInFunctionTest {
+class FaultMatrixTest : public OneOfEachFunctionTest {
 public:
     std::string run(const std::vector<std::string>& call) {
         return callWith(call.front(), {call.begin() + 1, call.end()});
@@ -133,25 +132,14 @@ public:
     std::string firstLabel() { return google_.gmail().labels().front().id; }
     void expireAccessTokens() { google_.oauth().expireAccessTokens(); }
 
-    std::string mailId_, attachedId_, primary_, eventId_, taskList_, taskId_;
+    std::string attachedId_;
     std::string savedPath() const { return folder_ + "/saved.pdf"; }
 
 protected:
     void SetUp() override {
-        SignedInFunctionTest::SetUp();
+        OneOfEachFunctionTest::SetUp();
         std::filesystem::create_directories(documentsFolder());
-        mailId_ = google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
         attachedId_ = google_.gmail().addMessage(mailWithAttachment(), {"INBOX"});
-        primary_ = google_.calendar().primaryId();
-        eventId_ = google_.calendar().addEvent(primary_,
-                                               {{"summary", "Review"},
-                                                {"start", {{"dateTime", "2025-01-06T10:00:00Z"}}},
-                                                {"end", {{"dateTime", "2025-01-06T11:00:00Z"}}}});
-        fake::loadDemoPeople(google_.people());
-        taskList_ = google_.tasks().addList("Errands");
-        fake::TasksStore::NewTask task;
-        task.title = "Post";
-        taskId_ = google_.tasks().addTask(taskList_, task);
     }
 
     static std::string mailWithAttachment() {

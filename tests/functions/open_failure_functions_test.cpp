@@ -12,7 +12,6 @@
 #include <functional>
 #include <tuple>
 
-#include "testing/fake_google/demo_people.h"
 #include "tests/functions/signed_in_fixture.h"
 
 namespace brisvane::testing {
@@ -44,7 +43,7 @@ struct Open {
     const char* idPrefix;  // what an ID of the service starts with
 };
 
-class OpenFailureTest : public SignedInFunctionTest {
+class OpenFailureTest : public OneOfEachFunctionTest {
 public:
     std::string run(const std::vector<std::string>& call) {
         return callWith(call.front(), {call.begin() + 1, call.end()});
@@ -53,24 +52,7 @@ public:
         ASSERT_EQ(run(call), "0") << call.front() << ": " << errorText();
     }
 
-    std::string mailId_, primary_, eventId_, taskList_, taskId_;
-
 protected:
-    void SetUp() override {
-        SignedInFunctionTest::SetUp();
-        mailId_ = google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
-        primary_ = google_.calendar().primaryId();
-        eventId_ = google_.calendar().addEvent(primary_,
-                                               {{"summary", "Review"},
-                                                {"start", {{"dateTime", "2025-01-06T10:00:00Z"}}},
-                                                {"end", {{"dateTime", "2025-01-06T11:00:00Z"}}}});
-        fake::loadDemoPeople(google_.people());
-        taskList_ = google_.tasks().addList("Errands");
-        fake::TasksStore::NewTask task;
-        task.title = "Post";
-        taskId_ = google_.tasks().addTask(taskList_, task);
-    }
-
     // A fresh engine signed in again: nothing opened before is current.
     void restart() {
         reinitialise();

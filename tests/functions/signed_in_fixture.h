@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text/base64.h"
+#include "testing/fake_google/demo_people.h"
 #include "testing/fake_google/demo_tokens.h"
 #include "tests/functions/function_test.h"
 
@@ -70,6 +71,29 @@ protected:
         const auto lists = google_.requests("gmail.users.messages.list");
         if (lists.empty()) return "<no list>";
         return lists.back().queryValue("q").value_or("<none>");
+    }
+};
+
+// Signed in over one record of each kind: a mail in the inbox, an event on the
+// primary calendar, the demo people, and a task in a list of its own.
+class OneOfEachFunctionTest : public SignedInFunctionTest {
+public:
+    std::string mailId_, primary_, eventId_, taskList_, taskId_;
+
+protected:
+    void SetUp() override {
+        SignedInFunctionTest::SetUp();
+        mailId_ = google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
+        primary_ = google_.calendar().primaryId();
+        eventId_ = google_.calendar().addEvent(primary_,
+                                               {{"summary", "Review"},
+                                                {"start", {{"dateTime", "2025-01-06T10:00:00Z"}}},
+                                                {"end", {{"dateTime", "2025-01-06T11:00:00Z"}}}});
+        fake::loadDemoPeople(google_.people());
+        taskList_ = google_.tasks().addList("Errands");
+        fake::TasksStore::NewTask task;
+        task.title = "Post";
+        taskId_ = google_.tasks().addTask(taskList_, task);
     }
 };
 

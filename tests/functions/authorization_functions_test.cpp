@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "platform/text/base64.h"
 #include "tests/functions/signed_in_fixture.h"
@@ -25,11 +26,11 @@ std::string macSession() {
                               fake::kDemoAccessToken + "&refresh_token=" + fake::kDemoRefreshToken);
 }
 
-class AuthorizationFunctionTest : public OneOfEachFunctionTest,
-                                  public ::testing::WithParamInterface<const EditionCase*> {
+// Signed in over one record of each kind and a second mail, in the edition
+// the test names.
+class AuthorizationFixture : public OneOfEachFunctionTest {
 protected:
-    const EditionCase& edition() const override { return *GetParam(); }
-    bool server() const { return GetParam() == &kServer; }
+    bool server() const { return &edition() == &kServer; }
 
     void SetUp() override {
         OneOfEachFunctionTest::SetUp();
@@ -62,6 +63,12 @@ protected:
                 << c.front() << ": " << errorText();
         }
     }
+};
+
+class AuthorizationFunctionTest : public AuthorizationFixture,
+                                  public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
 };
 
 // Google indents its answers unless told not to; every request of every
@@ -201,65 +208,95 @@ TEST_P(AuthorizationFunctionTest, AWalkGoesOnAfterGoogleRefusesTheToken) {
     EXPECT_NE(*bearers.begin(), *sent[0].header("Authorization"));
 }
 
+// A call that writes, and the request it sends.
+struct WritingCall {
+    const char* name;
+    bool newTaskInOwnList;  // a new task is made in the test's list first
+    std::vector<std::string> call;
+    const char* method;
+};
+
+const WritingCall kWritingCalls[] = {
+    {"send_mail",
+     false,
+     {"ZORV_SendMail", "ann@example.com", "", "", "Hi", "Hello.", "", ""},
+     "gmail.users.messages.send"},
+    {"create_task",
+     false,
+     {"ZORV_CreateTask", "03/05/2024", "Water plants", ""},
+     "tasks.tasks.insert"},
+    {"create_contact",
+     false,
+     {"ZORV_CreateContact", "Ria", "Lane", "", "", "", "", ""},
+     "people.people.createContact"},
+    {"save_new_task", true, {"ZORV_SaveRecord"}, "tasks.tasks.insert"},
+};
+
+void PrintTo(const WritingCall& writing, std::ostream* out) {
+    *out << writing.name;
+}
+
+// One writing call per test, so that no refresh left out by an earlier call
+// can meet the fault planned for this one.
+class DroppedCallTest
+    : public AuthorizationFixture,
+      public ::testing::WithParamInterface<std::tuple<WritingCall, const EditionCase*>> {
+protected:
+    const EditionCase& edition() const override { return *std::get<1>(GetParam()); }
+    const WritingCall& writing() const { return std::get<0>(GetParam()); }
+};
+
 // A call whose refresh fails ends with the refresh's record, and what it
 // still had to send is dropped with it: a refresh that does not answer
 // within the desktop's wait leaves the request that waited for it unsent
 // even once it answers, during a later call. Only a request that had left
 // (here the one Google refused for its token) ever reached Google.
-TEST_P(AuthorizationFunctionTest, WhatACallHadYetToSendIsDroppedWhenItsRefreshFails) {
+TEST_P(DroppedCallTest, WhatACallHadYetToSendIsDroppedWhenItsRefreshFails) {
     const std::string refreshFailed =
         "Message: Failed to generate a persistence string. Please reauthenticate.\r\n"
         "Code: -16001\r\nExtended: refreshToken: " +
         std::string(server() ? "The token endpoint's answer carries no access token."
                              : "The request timed out.");
-    const struct {
-        std::vector<std::vector<std::string>> before;
-        std::vector<std::string> call;
-        const char* method;
-    } cases[] = {
-        {{},
-         {"ZORV_SendMail", "ann@example.com", "", "", "Hi", "Hello.", "", ""},
-         "gmail.users.messages.send"},
-        {{}, {"ZORV_CreateTask", "03/05/2024", "Water plants", ""}, "tasks.tasks.insert"},
-        {{},
-         {"ZORV_CreateContact", "Ria", "Lane", "", "", "", "", ""},
-         "people.people.createContact"},
-        {{{"ZORV_OpenFolder", taskList_, "task"},
-          {"ZORV_NewRecord", "task"},
-          {"ZORV_SetFieldValue", "title", "Call Ann"}},
-         {"ZORV_SaveRecord"},
-         "tasks.tasks.insert"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.call.front());
-        // The desktop's first request after the load has refreshed by now.
-        runAll({{"ZORV_GetFirstFolder", "mail"}});
-        runAll(c.before);
-        const size_t sentMail = messageIdsUnder("SENT").size();
-        const size_t tasks = taskCount();
-        const size_t people = google_.people().personCount();
-        // Google refuses the token; the refresh it calls for is held (the
-        // desktop waits for it) or answers nothing the server can use.
-        google_.oauth().expireAccessTokens();
-        google_.injectFault("oauth2.token",
-                            server() ? fake::Fault::malformedBody() : fake::Fault::unanswered());
-        google_.clearRequests();
-
-        EXPECT_EQ(callWith(c.call.front(), {c.call.begin() + 1, c.call.end()}), kError);
-        EXPECT_EQ(errorText(), refreshFailed);
-        EXPECT_EQ(google_.requestCount(c.method), 1u);
-
-        // The refresh answers at last; later calls work, and run the loop
-        // the dropped request waited on.
-        google_.releaseHeld();
-        google_.clearFaults();
-        runAll({{"ZORV_GetFirstFolder", "task"}, {"ZORV_GetFirstFolder", "mail"}});
-        EXPECT_EQ(google_.requestCount(c.method), 1u) << "sent after its call had ended";
-        EXPECT_EQ(messageIdsUnder("SENT").size(), sentMail);
-        EXPECT_EQ(taskCount(), tasks);
-        EXPECT_EQ(google_.people().personCount(), people);
+    const WritingCall& c = writing();
+    // The desktop's first request after the load has refreshed by now.
+    runAll({{"ZORV_GetFirstFolder", "mail"}});
+    if (c.newTaskInOwnList) {
+        runAll({{"ZORV_OpenFolder", taskList_, "task"},
+                {"ZORV_NewRecord", "task"},
+                {"ZORV_SetFieldValue", "title", "Call Ann"}});
     }
+    const size_t sentMail = messageIdsUnder("SENT").size();
+    const size_t tasks = taskCount();
+    const size_t people = google_.people().personCount();
+    // Google refuses the token; the refresh it calls for is held (the
+    // desktop waits for it) or answers nothing the server can use.
+    google_.oauth().expireAccessTokens();
+    google_.injectFault("oauth2.token",
+                        server() ? fake::Fault::malformedBody() : fake::Fault::unanswered());
+    google_.clearRequests();
+
+    EXPECT_EQ(callWith(c.call.front(), {c.call.begin() + 1, c.call.end()}), kError);
+    EXPECT_EQ(errorText(), refreshFailed);
+    EXPECT_EQ(google_.requestCount(c.method), 1u);
+
+    // The refresh answers at last; later calls work, and run the loop
+    // the dropped request waited on.
+    google_.releaseHeld();
+    google_.clearFaults();
+    runAll({{"ZORV_GetFirstFolder", "task"}, {"ZORV_GetFirstFolder", "mail"}});
+    EXPECT_EQ(google_.requestCount(c.method), 1u) << "sent after its call had ended";
+    EXPECT_EQ(messageIdsUnder("SENT").size(), sentMail);
+    EXPECT_EQ(taskCount(), tasks);
+    EXPECT_EQ(google_.people().personCount(), people);
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, DroppedCallTest,
+                         ::testing::Combine(::testing::ValuesIn(kWritingCalls),
+                                            ::testing::Values(&kDesktop, &kServer)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param)->name;
+                         });
 
 // A session whose refresh Google refused is no session: every call that
 // needs Google answers -16001 and sends nothing, no session string is handed

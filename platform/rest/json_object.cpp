@@ -105,64 +105,51 @@ const char* closingQuote(const char* open, const char* end) {
     }
 }
 
-}  // namespace
-
-bool nestsWithin(std::string_view text, size_t bound) {
-    size_t depth = 0;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    for (; at < end; ++at) {
-        switch (*at) {
-            case '"':
-                at = closingQuote(at, end);
-                if (at == nullptr) return true;  // unterminated: not JSON anyway
-                break;
-            case '[':
-            case '{':
-                if (++depth > bound) return false;
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            default:
-                break;
+// Calls `visit(at, end)` on each character of the text outside its strings,
+// in order, until it answers false (then false). A string left open ends the
+// scan: the text is not JSON anyway.
+template <class Visit>
+bool everyCharOutsideStrings(std::string_view text, Visit visit) {
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; ++at) {
+        if (*at == '"') {
+            at = closingQuote(at, end);
+            if (at == nullptr) return true;
+        } else if (!visit(at, end)) {
+            return false;
         }
     }
     return true;
 }
 
+// Whether the array or object opened at `open` is empty: it holds no first value.
+bool opensEmpty(const char* open, const char* end) {
+    const char* next = open + 1;
+    while (next < end && (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t')) {
+        ++next;
+    }
+    return next < end && (*next == ']' || *next == '}');
+}
+
+}  // namespace
+
+bool nestsWithin(std::string_view text, size_t bound) {
+    size_t depth = 0;
+    return everyCharOutsideStrings(text, [&](const char* at, const char*) {
+        if (*at == '[' || *at == '{') return ++depth <= bound;
+        if ((*at == ']' || *at == '}') && depth > 0) --depth;
+        return true;
+    });
+}
+
 bool valuesWithin(std::string_view text, size_t bound) {
     if (text.size() <= bound) return true;
     size_t values = 1;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    for (; at < end; ++at) {
-        switch (*at) {
-            case '"':
-                at = closingQuote(at, end);
-                if (at == nullptr) return true;  // unterminated: not JSON anyway
-                break;
-            case '[':
-            case '{': {
-                // An empty one holds no first value.
-                const char* next = at + 1;
-                while (next < end &&
-                       (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t')) {
-                    ++next;
-                }
-                if (next < end && (*next == ']' || *next == '}')) break;
-                if (++values > bound) return false;
-                break;
-            }
-            case ',':
-                if (++values > bound) return false;
-                break;
-            default:
-                break;
-        }
-    }
-    return true;
+    return everyCharOutsideStrings(text, [&](const char* at, const char* end) {
+        if (*at == ',') return ++values <= bound;
+        if (*at != '[' && *at != '{') return true;
+        return opensEmpty(at, end) || ++values <= bound;
+    });
 }
 
 namespace {

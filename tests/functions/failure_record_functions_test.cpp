@@ -22,12 +22,6 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Functio
 
 using ::testing::HasSubstr;
 
-// One request's wait as the bundle scales it (60 slices of 0.5 s).
-std::chrono::milliseconds requestWait() {
-    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
-    return std::chrono::milliseconds(static_cast<long>(60 * 500 * (scale ? std::atof(scale) : 1)));
-}
-
 std::string timedOutRecord(const std::string& label) {
     return "Message: The request timed out.\r\nCode: -1001\r\nExtended: " + label;
 }
@@ -52,13 +46,6 @@ using Cell = std::tuple<Flow, Silence, const EditionCase*>;
 
 class FailureRecordTest : public SignedInFunctionTest {
 public:
-    std::string run(const std::vector<std::string>& call) {
-        return callWith(call.front(), {call.begin() + 1, call.end()});
-    }
-    void step(const std::vector<std::string>& call) {
-        ASSERT_EQ(run(call), "0") << call.front() << ": " << errorText();
-    }
-
     std::string mailId_, eventId_, primary_, taskList_, taskId_;
 
 protected:
@@ -161,10 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Flows, SilentServer,
                              std::string name = std::string(std::get<0>(info.param).name) + "_" +
                                                 std::get<1>(info.param).name + "_" +
                                                 std::get<2>(info.param)->name;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
+                             return testNameOf(name);
                          });
 
 // A record list Google refused still ends a walk at "END"; the record keeps

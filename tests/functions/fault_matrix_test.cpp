@@ -34,14 +34,8 @@ constexpr const char* kError = "!!ERROR!!";
 constexpr const char* kMaria = "people/c7000000000001000003";
 constexpr const char* kFamily = "contactGroups/2f6a19c49e3779b1";
 
-// The whole wait of one request (60 slices of 0.5 s, scaled as the bundle
-// scales them) and what a call may take beyond it: a loaded machine, a
+// What a call may take beyond its request's wait: a loaded machine, a
 // sanitizer build, the requests of a flow that meet no fault.
-std::chrono::milliseconds requestWait(int slices) {
-    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
-    const double factor = scale ? std::atof(scale) : 1.0;
-    return std::chrono::milliseconds(static_cast<long>(slices * 500 * factor));
-}
 constexpr std::chrono::milliseconds kMargin{1500};
 
 struct FaultCase {
@@ -122,13 +116,6 @@ struct Flow {
 
 class FaultMatrixTest : public OneOfEachFunctionTest {
 public:
-    std::string run(const std::vector<std::string>& call) {
-        return callWith(call.front(), {call.begin() + 1, call.end()});
-    }
-    void step(const std::vector<std::string>& call) {
-        ASSERT_EQ(run(call), "0") << call.front() << ": " << errorText();
-    }
-
     std::string firstLabel() { return google_.gmail().labels().front().id; }
     void expireAccessTokens() { google_.oauth().expireAccessTokens(); }
 
@@ -387,10 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Flows, FaultMatrix,
                          [](const ::testing::TestParamInfo<MatrixCell>& info) {
                              std::string name = std::get<0>(info.param).name;
                              name += std::string("_") + std::get<1>(info.param)->name;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
+                             return testNameOf(name);
                          });
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +16,28 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runloop/wait.h"
 #include "testing/fake_google/fake_google_gtest.h"
 #include "tests/plugin/bundle_host.h"
 
 namespace brisvane::testing {
+
+// The whole wait of an awaited request of `slices` slices, scaled as the
+// bundle scales it.
+inline std::chrono::milliseconds requestWait(int slices = runloop::kRequestSlices) {
+    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
+    const double factor = scale ? std::atof(scale) : 1.0;
+    return std::chrono::milliseconds(
+        static_cast<long>(slices * runloop::kRequestSliceSeconds * 1000 * factor));
+}
+
+// A parameterised test's name: every character but a letter or digit becomes '_'.
+inline std::string testNameOf(std::string name) {
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
 
 // Settings the bundle reads from the environment, made once for the program.
 class FunctionEnvironment : public ::testing::Environment {

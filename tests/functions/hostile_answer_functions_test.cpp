@@ -22,13 +22,6 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Functio
 constexpr const char* kError = "!!ERROR!!";
 constexpr const char* kUnreadable = "-1017";
 
-// The whole wait of one request, scaled as the bundle scales it.
-std::chrono::milliseconds requestWait() {
-    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
-    const double factor = scale ? std::atof(scale) : 1.0;
-    return std::chrono::milliseconds(static_cast<long>(60 * 500 * factor));
-}
-
 // {"items":[[[…]]],"x":1}: a deep member followed by another, which makes
 // the JSON library copy the deep one when it builds the object.
 std::string deepAnswer(size_t levels) {

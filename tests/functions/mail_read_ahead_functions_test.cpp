@@ -304,9 +304,7 @@ TEST_P(MailReadAheadTest, AWalkCarriedOnByOtherThreadsDeliversEveryMessage) {
     };
     // A call that waited on a get it could not complete would take a whole
     // request's wait: only with the full wait is that far from any healthy call.
-    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
-    const auto wholeWait = std::chrono::duration<double>(
-        runloop::kRequestSlices * runloop::kRequestSliceSeconds * (scale ? std::atof(scale) : 1.0));
+    const auto wholeWait = requestWait();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Read ahead here, on this thread's loop.

@@ -23,13 +23,6 @@ constexpr const char* kError = "!!ERROR!!";
 constexpr const char* kFamily = "contactGroups/2f6a19c49e3779b1";
 constexpr const char* kMaria = "people/c7000000000001000003";
 
-// The whole wait of one request, scaled as the bundle scales it.
-std::chrono::milliseconds requestWait() {
-    const char* scale = std::getenv("BRISVANE_WAIT_SCALE");
-    const double factor = scale ? std::atof(scale) : 1.0;
-    return std::chrono::milliseconds(static_cast<long>(60 * 500 * factor));
-}
-
 class OpenFailureTest;
 
 // One open: the call, the request that meets the fault, and what goes before.
@@ -44,14 +37,6 @@ struct Open {
 };
 
 class OpenFailureTest : public OneOfEachFunctionTest {
-public:
-    std::string run(const std::vector<std::string>& call) {
-        return callWith(call.front(), {call.begin() + 1, call.end()});
-    }
-    void step(const std::vector<std::string>& call) {
-        ASSERT_EQ(run(call), "0") << call.front() << ": " << errorText();
-    }
-
 protected:
     // A fresh engine signed in again: nothing opened before is current.
     void restart() {
@@ -214,10 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Opens, OpenFailures,
                          [](const ::testing::TestParamInfo<Cell>& info) {
                              std::string name = std::get<0>(info.param).name;
                              name += std::string("_") + std::get<1>(info.param)->name;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
+                             return testNameOf(name);
                          });
 
 class EventOpens : public OpenFailureTest,

@@ -36,13 +36,6 @@ nlohmann::ordered_json timedEvent(const std::string& summary) {
 
 class RecordStateTest : public SignedInFunctionTest {
 public:
-    std::string run(const std::vector<std::string>& call) {
-        return callWith(call.front(), {call.begin() + 1, call.end()});
-    }
-    void step(const std::vector<std::string>& call) {
-        ASSERT_EQ(run(call), "0") << call.front() << ": " << errorText();
-    }
-
     std::string primary_, eventId_, taskList_, taskId_, otherList_, groupName_, personName_,
         mailId_;
 
@@ -152,10 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FailedOpen,
                          [](const auto& info) {
                              std::string name = std::string(std::get<0>(info.param).name) + "_" +
                                                 std::get<1>(info.param)->name;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
+                             return testNameOf(name);
                          });
 
 class RecordStateEditions : public RecordStateTest,

@@ -34,6 +34,17 @@ inline std::string demoSession() {
 }
 
 class SignedInFunctionTest : public FunctionTest {
+public:
+    // A call given as its function's name and then its arguments (public:
+    // a test's table of flows calls it).
+    std::string run(const std::vector<std::string>& call) {
+        return callWith(call.front(), {call.begin() + 1, call.end()});
+    }
+    // A call that must answer "0".
+    void step(const std::vector<std::string>& call) {
+        ASSERT_EQ(run(call), "0") << call.front() << ": " << errorText();
+    }
+
 protected:
     void SetUp() override {
         FunctionTest::SetUp();

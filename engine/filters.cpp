@@ -145,17 +145,18 @@ std::optional<Condition> conditionFor(const std::optional<std::string>& folderTy
     return std::nullopt;
 }
 
-// The stamp as the folder type's service reads it back; none for a type that
-// takes no last-modified filter.
-std::optional<std::string> normalisedStamp(const std::optional<std::string>& folderType,
+// The folder types whose service takes a last-modified stamp.
+bool takesLastModified(const std::optional<std::string>& folderType) {
+    return folderType && (*folderType == "mail" || *folderType == "calendar" ||
+                          *folderType == "contact" || *folderType == "task");
+}
+
+// The stamp as the folder type's service reads it back. A task list's is
+// RFC 3339, none when the instant lies outside the years RFC 3339 takes.
+std::optional<std::string> normalisedStamp(const std::string& folderType,
                                            const dates::InputDate& parsed) {
-    if (!folderType) return std::nullopt;
-    if (*folderType == "mail" || *folderType == "calendar" || *folderType == "contact") {
-        return dates::format(parsed.instant, parsed.pattern, dates::kCurrentLocale,
-                             dates::kLocalZone);
-    }
-    if (*folderType == "task") return dates::formatRfc3339(parsed.instant);
-    return std::nullopt;
+    if (folderType == "task") return dates::formatRfc3339(parsed.instant);
+    return dates::format(parsed.instant, parsed.pattern, dates::kCurrentLocale, dates::kLocalZone);
 }
 
 }  // namespace
@@ -181,11 +182,12 @@ std::optional<FilterRefusal> applyLastModifiedFilter(FilterState& state,
                                                      const std::optional<std::string>& stamp) {
     const auto parsed = stamp ? dates::parseInputDate(*stamp) : std::nullopt;
     if (!parsed) return kInvalidTimestamp;
-    auto normalised = normalisedStamp(folderType, *parsed);
-    if (!normalised) {
+    if (!takesLastModified(folderType)) {
         state.m_bFilterByLastMod = false;
         return kCannotFilterFolderType;
     }
+    auto normalised = normalisedStamp(*folderType, *parsed);
+    if (!normalised) return kInvalidTimestamp;
 
     state.m_bFilterByLastMod = true;
     state.m_strFilterLastMod = std::move(*normalised);

@@ -93,7 +93,8 @@ std::optional<minutes> readOffset(Reader& in) {
 
 }  // namespace
 
-std::string formatRfc3339(Instant instant) {
+std::optional<std::string> formatRfc3339(Instant instant) {
+    if (instant < kFirstRfc3339Instant || instant >= kEndOfRfc3339Instants) return std::nullopt;
     return format(instant, kRfc3339Pattern, kPosixLocale, kUtcZone);
 }
 

@@ -125,13 +125,15 @@ std::string readStamp(const Event& event, const Type&) {
 }
 
 // A bound that is an all-day date, written instead as the date-time of its
-// local midnight; other members stay.
-EventDateTime timedAtMidnight(const EventDateTime& bound) {
+// local midnight; other members stay. None when the date is malformed or its
+// midnight lies outside the years RFC 3339 takes: the pair would then be one
+// of each, which Google refuses.
+std::optional<EventDateTime> timedAtMidnight(const EventDateTime& bound) {
+    const auto midnight = calendar::localMidnightOf(bound.date().value_or(""));
+    if (!midnight) return std::nullopt;
     EventDateTime timed = bound.copy<EventDateTime>();
-    if (const auto midnight = calendar::localMidnightOf(bound.date().value_or(""))) {
-        timed.removeValue("date");
-        timed.setValue("dateTime", *midnight);
-    }
+    timed.removeValue("date");
+    timed.setValue("dateTime", *midnight);
     return timed;
 }
 
@@ -152,8 +154,11 @@ bool writeBound(Event& event, const std::string& value, const Type&) {
     if (other && isAllDay(bound) != isAllDay(other)) {
         if (isAllDay(bound)) {
             bound = timedAtMidnight(*bound);
+            if (!bound) return false;
         } else {
-            event.setValue(kOther, timedAtMidnight(*other).json());
+            const auto timedOther = timedAtMidnight(*other);
+            if (!timedOther) return false;
+            event.setValue(kOther, timedOther->json());
         }
     }
     event.setValue(kMember, bound->json());

@@ -23,8 +23,11 @@ std::optional<std::string> dateTimeValue(const std::string& value) {
 std::optional<rest::calendar::EventDateTime> eventDateTimeValue(const std::string& value) {
     const auto typed = dates::parseInputDate(value);
     if (!typed) return std::nullopt;
-    if (!namesDayAlone(typed->pattern))
-        return rest::calendar::EventDateTime::ofDateTime(dates::formatRfc3339(typed->instant));
+    if (!namesDayAlone(typed->pattern)) {
+        const auto dateTime = dates::formatRfc3339(typed->instant);
+        if (!dateTime) return std::nullopt;
+        return rest::calendar::EventDateTime::ofDateTime(*dateTime);
+    }
     // Read again as midnight UTC: the day is then plain calendar arithmetic,
     // untouched by the local zone's offset or a daylight-saving change.
     const auto day = dates::parseInputDate(value, dates::kCurrentLocale, dates::kUtcZone);

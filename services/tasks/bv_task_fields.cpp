@@ -22,7 +22,8 @@ using Text = std::optional<std::string>;
 
 constexpr char kReadOnlyField[] = "Field is read-only.";
 
-// A typed time as RFC 3339; none for a text no input pattern reads.
+// A typed time as RFC 3339; none for a text no input pattern reads, or one
+// whose instant lies outside the years 0001-9999 in UTC.
 Text instantFromTyped(const std::string& typed) {
     const auto date = dates::parseInputDate(typed);
     if (!date) return std::nullopt;

@@ -36,7 +36,8 @@ std::optional<dates::Instant> readStamp(const std::string& stamp) {
     return std::nullopt;
 }
 
-// A date value replaces the parameter; one that no pattern reads removes it.
+// A date value replaces the parameter; one that no pattern reads, or whose
+// instant RFC 3339 cannot write, removes it.
 void setDateParameter(rest::Query& query, const std::string& key,
                       const std::optional<std::string>& date) {
     if (date) {
@@ -66,8 +67,7 @@ void applyFilterLine(rest::Query& query, size_t number, const std::string& line)
     const std::string& value = pieces[1];
     if (isOneOf(key, kInstantKeys)) {
         const std::optional<dates::InputDate> date = dates::parseInputDate(value);
-        setDateParameter(query, key,
-                         date ? std::optional(dates::formatRfc3339(date->instant)) : std::nullopt);
+        setDateParameter(query, key, date ? dates::formatRfc3339(date->instant) : std::nullopt);
     } else if (isOneOf(key, kDueKeys)) {
         setDateParameter(query, key, dueFromTyped(value));
     } else if (key == "maxResults") {
@@ -83,8 +83,9 @@ void applyFilter(rest::Query& query, const std::string& filterToken) {
         throw std::out_of_range("The filter \"" + filterToken + "\" has no \"|\".");
     const std::string& text = pieces[1];
     if (pieces.front() == "lastmod") {
-        if (auto instant = readStamp(text))
-            query.setParameter("updatedMin", dates::formatRfc3339(*instant));
+        const auto instant = readStamp(text);
+        if (const auto stamp = instant ? dates::formatRfc3339(*instant) : std::nullopt)
+            query.setParameter("updatedMin", *stamp);
         return;
     }
     const std::vector<std::string> lines = text::split(text, "\n");

@@ -14,6 +14,25 @@ TEST(Rfc3339, WritesWholeSecondsInUtc) {
     EXPECT_EQ(formatRfc3339(utc(1969, 12, 31, 23, 59, 59, 500)), "1969-12-31T23:59:59Z");
 }
 
+// Only the years 0001-9999 in UTC are written: a fifth digit is no RFC 3339,
+// and the formatter would write the year before 1 as 0001.
+TEST(Rfc3339, WritesNoInstantOutsideTheYears0001To9999) {
+    using std::chrono::milliseconds;
+    const std::pair<Instant, std::optional<std::string>> cases[] = {
+        {utc(1, 1, 1), "0001-01-01T00:00:00Z"},
+        {utc(1, 1, 1) - milliseconds(1), std::nullopt},
+        {utc(0, 12, 31, 15, 30), std::nullopt},
+        {utc(9999, 12, 31, 23, 59, 59, 999), "9999-12-31T23:59:59Z"},
+        {utc(10000, 1, 1), std::nullopt},
+        {utc(10000, 1, 1, 7), std::nullopt},
+        {Instant::min(), std::nullopt},
+        {Instant::max(), std::nullopt},
+    };
+    for (const auto& [instant, text] : cases) {
+        EXPECT_EQ(formatRfc3339(instant), text) << instant.time_since_epoch().count();
+    }
+}
+
 TEST(Rfc3339, ReadsFractionsAndOffsets) {
     const Instant base = utc(2024, 3, 5, 14, 30);
     const std::pair<const char*, Instant> cases[] = {
@@ -59,7 +78,7 @@ TEST(Rfc3339, RefusesMalformedTimes) {
 TEST(Rfc3339, WhatIsWrittenReadsBackBothWays) {
     const Instant instant = utc(2024, 12, 31, 8, 0, 0, 250);
     const Instant seconds = utc(2024, 12, 31, 8);
-    const std::string text = formatRfc3339(instant);
+    const std::string text = formatRfc3339(instant).value();
     EXPECT_EQ(parseRfc3339(text), seconds);
     EXPECT_EQ(parse(text, kRfc3339Pattern, kPosixLocale, kUtcZone, false), seconds);
     // The exact-form reader takes no offset.

@@ -208,6 +208,37 @@ TEST(LastModifiedFilter, StampThatDoesNotReadIsRefusedAndChangesNothing) {
               "Invalid timestamp provided. Please verify the format of the timestamp.");
 }
 
+// A task list takes the stamp as RFC 3339, which has only the years
+// 0001-9999 in UTC: a stamp whose instant lies outside is refused as one that
+// does not read, and the filter stays as it was; a mail folder keeps it as
+// typed. In Auckland 11:39:04 AM of 1 January 0001 is midnight UTC (its offset
+// then had seconds).
+TEST(LastModifiedFilter, ATaskStampOutsideTheYearsRfc3339TakesIsRefused) {
+    const std::string refused;  // as an expectation: refused
+    const struct {
+        std::optional<std::string> folderType;
+        const char* stamp;
+        std::string stored;
+    } cases[] = {
+        {kTask, "01-01-0001 11:39:04 AM",
+         inThisZone("0001-01-01T11:39:04Z", "0001-01-01T00:00:00Z")},
+        {kTask, "01-01-0001 11:39:03 AM", inThisZone("0001-01-01T11:39:03Z", refused)},
+        {kTask, "12-31-9999 11:59:59 PM",
+         inThisZone("9999-12-31T23:59:59Z", "9999-12-31T10:59:59Z")},
+        {kMail, "01-01-0001 11:39:03 AM", "01-01-0001 11:39:03 AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.folderType + " " + c.stamp);
+        FilterState state;
+        state.m_bFilterByLastMod = true;
+        state.m_strFilterLastMod = "12/31/2024";
+        EXPECT_EQ(applyLastModifiedFilter(state, c.folderType, c.stamp),
+                  c.stored == refused ? std::optional(kInvalidTimestamp) : std::nullopt);
+        EXPECT_TRUE(state.m_bFilterByLastMod);
+        EXPECT_EQ(state.m_strFilterLastMod, c.stored == refused ? "12/31/2024" : c.stored);
+    }
+}
+
 TEST(LastModifiedFilter, OtherFolderTypeSwitchesLastModifiedModeOff) {
     FilterState fieldMode;
     fieldMode.m_bFilterByFilterString = true;

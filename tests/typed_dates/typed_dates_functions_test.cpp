@@ -6,15 +6,19 @@
 // field's range makes a text unreadable rather than another date; blanks
 // around a date are no part of it; a task's date keeps its value against a
 // text that is no date; a year has four digits, and an early one reads back
-// as typed. Run in UTC and in a zone west of it.
+// as typed; a time outside the years 0001-9999 in UTC is refused. Run in UTC
+// and in a zone west of it, the edges of those years in Tokyo too.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/functions/signed_in_fixture.h"
 
@@ -364,6 +368,255 @@ TEST_P(TypedDateEditionTest, EarlyYearsReadBackAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, TypedDateEditionTest, ::testing::Values(&kDesktop, &kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
+
+// --- the instants Google takes: the years 0001-9999 in UTC, in three zones ---
+
+// A typed time at an edge of those years in the zone of the run, and the
+// instant it is sent as; none when it lies outside. Before standard zones a
+// place kept its local mean time, with seconds: in the year 1 Tokyo was
+// 9:18:59 ahead of UTC and Los Angeles 7:52:58 behind.
+struct EdgeTime {
+    const char* typed;
+    std::optional<std::string> sent;
+};
+
+std::string zoneOfTheRun() {
+    const char* zone = std::getenv("TZ");
+    return zone ? zone : "";
+}
+
+std::vector<EdgeTime> edgeTimesOfThisZone() {
+    const std::string zone = zoneOfTheRun();
+    if (zone == "America/Los_Angeles") {
+        return {{"12-31-9999 03:59:59 PM", "9999-12-31T23:59:59Z"},
+                {"12-31-9999 04:00:00 PM", std::nullopt},
+                {"12-31-9999 11:00:00 PM", std::nullopt},
+                {"01-01-0001 12:30:00 AM", "0001-01-01T08:22:58Z"}};
+    }
+    if (zone == "Asia/Tokyo") {
+        return {{"01-01-0001 09:18:59 AM", "0001-01-01T00:00:00Z"},
+                {"01-01-0001 09:18:58 AM", std::nullopt},
+                {"01-01-0001 12:30:00 AM", std::nullopt},
+                {"12-31-9999 11:00:00 PM", "9999-12-31T14:00:00Z"}};
+    }
+    // In UTC itself every typed year's times lie inside.
+    EXPECT_EQ(zone, "UTC") << "no expectations for this zone";
+    return {{"12-31-9999 11:59:59 PM", "9999-12-31T23:59:59Z"},
+            {"12-31-9999 11:00:00 PM", "9999-12-31T23:00:00Z"},
+            {"01-01-0001 12:00:00 AM", "0001-01-01T00:00:00Z"},
+            {"01-01-0001 12:30:00 AM", "0001-01-01T00:30:00Z"}};
+}
+
+// The local midnight of "01-01-0001" as sent; none in Tokyo, where it was
+// still 31 December of the year before in UTC.
+std::optional<std::string> firstLocalMidnight() {
+    const std::string zone = zoneOfTheRun();
+    if (zone == "America/Los_Angeles") return "0001-01-01T07:52:58Z";
+    if (zone == "Asia/Tokyo") return std::nullopt;
+    return "0001-01-01T00:00:00Z";
+}
+
+// "2024-12-31T23:05:09Z" as a task shows it: "12-31-2024 11:05:09 PM", in UTC.
+std::string shownInUtc(const std::string& rfc3339) {
+    const int hour = std::stoi(rfc3339.substr(11, 2));
+    char text[32];
+    std::snprintf(text, sizeof text, "%s-%s-%s %02d:%s %s", rfc3339.substr(5, 2).c_str(),
+                  rfc3339.substr(8, 2).c_str(), rfc3339.substr(0, 4).c_str(),
+                  hour % 12 == 0 ? 12 : hour % 12, rfc3339.substr(14, 5).c_str(),
+                  hour < 12 ? "AM" : "PM");
+    return text;
+}
+
+// "9999-12-31" of "12-31-9999 11:00:00 PM".
+std::string isoDayOf(const std::string& typed) {
+    return typed.substr(6, 4) + "-" + typed.substr(0, 2) + "-" + typed.substr(3, 2);
+}
+
+class InstantBoundTest : public TypedDateEditionTest {
+protected:
+    std::string get(const char* name) { return call("ZORV_GetFieldValue", {name}); }
+
+    // Writes `typed` to the field of the current record: taken when `taken`,
+    // else refused with the field's name and the field as it was. Either way
+    // nothing goes to Google.
+    void expectWrite(const std::string& name, const std::string& typed, bool taken) {
+        SCOPED_TRACE(name + " = " + typed);
+        const std::string before = callWith("ZORV_GetFieldValue", {name});
+        google_.clearRequests();
+        if (taken) {
+            EXPECT_EQ(set(name, typed), "0") << errorText();
+        } else {
+            EXPECT_EQ(set(name, typed), "!!ERROR!!");
+            EXPECT_EQ(errorText(), std::string(kInvalidDate) + "\r\nExtended: " + name);
+            EXPECT_EQ(callWith("ZORV_GetFieldValue", {name}), before);
+        }
+        EXPECT_EQ(google_.requests().size(), 0u);
+    }
+};
+
+// Every writable time of an event: one outside is refused, one just inside is
+// sent as that instant and reads back as typed.
+TEST_P(InstantBoundTest, AnEventsTimes) {
+    const std::string primary = google_.calendar().primaryId();
+    const std::string id =
+        google_.calendar().addEvent(primary, {{"summary", "Edge"},
+                                              {"start", {{"dateTime", "2025-01-06T10:00:00Z"}}},
+                                              {"end", {{"dateTime", "2025-01-06T11:00:00Z"}}}});
+    ASSERT_EQ(callWith("ZORV_OpenFolder", {primary, "calendar"}), "0") << errorText();
+    ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "calendar"}), "0") << errorText();
+    const char* const sentBack[] = {"start", "end", "originalStartTime"};
+    const char* const inRecordOnly[] = {"created", "updated"};  // Google's own on a save
+    for (const EdgeTime& edge : edgeTimesOfThisZone()) {
+        SCOPED_TRACE(edge.typed);
+        std::map<std::string, std::string> before;
+        for (const char* name : sentBack) before[name] = get(name);
+        for (const char* name : sentBack) expectWrite(name, edge.typed, edge.sent.has_value());
+        for (const char* name : inRecordOnly) expectWrite(name, edge.typed, edge.sent.has_value());
+        if (edge.sent) {
+            for (const char* name : inRecordOnly) EXPECT_EQ(get(name), edge.typed) << name;
+        }
+        ASSERT_NE(call("ZORV_SaveRecord", {"dontsend"}), "!!ERROR!!") << errorText();
+        const Json sent = lastBody("calendar.events.update");
+        ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "calendar"}), "0") << errorText();
+        for (const char* name : sentBack) {
+            SCOPED_TRACE(name);
+            if (edge.sent) {
+                EXPECT_EQ(sent[name]["dateTime"], *edge.sent);
+            }
+            EXPECT_EQ(get(name), edge.sent ? edge.typed : before[name]);
+        }
+    }
+}
+
+// A task's times likewise (shown in UTC); its due date is a date alone, the
+// day typed whatever the zone, so no edge time moves it out of the years.
+TEST_P(InstantBoundTest, ATasksTimes) {
+    fake::TasksStore::NewTask seeded;
+    seeded.title = "Edge";
+    seeded.due = "2024-12-31";
+    seeded.completed = true;
+    const std::string id = google_.tasks().addTask("@default", seeded);
+    ASSERT_EQ(call("ZORV_OpenFolder", {"@default", "task"}), "0") << errorText();
+    ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "task"}), "0") << errorText();
+    for (const EdgeTime& edge : edgeTimesOfThisZone()) {
+        SCOPED_TRACE(edge.typed);
+        const std::string completedBefore = get("completed");
+        for (const char* name : {"completed", "updated"}) {
+            expectWrite(name, edge.typed, edge.sent.has_value());
+            if (edge.sent) {
+                EXPECT_EQ(get(name), shownInUtc(*edge.sent)) << name;
+            }
+        }
+        expectWrite("due", edge.typed, true);
+        EXPECT_EQ(get("due"), std::string(edge.typed, 10) + " 12:00:00 AM");
+        ASSERT_NE(call("ZORV_SaveRecord"), "!!ERROR!!") << errorText();
+        const Json sent = lastBody("tasks.tasks.update");
+        if (edge.sent) {
+            EXPECT_EQ(sent["completed"], *edge.sent);
+        }
+        EXPECT_EQ(sent["due"], isoDayOf(edge.typed) + "T00:00:00.000Z");
+        ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "task"}), "0") << errorText();
+        EXPECT_EQ(get("completed"), edge.sent ? shownInUtc(*edge.sent) : completedBefore);
+    }
+}
+
+// A day alone has no instant: an all-day event's dates and a birthday take the
+// first and the last day of the years in every zone. Beside a time a day is
+// its local midnight, an instant: in Tokyo that of 1 January 0001 lies outside,
+// and the write that would need it is refused.
+TEST_P(InstantBoundTest, ADayAloneHasNoInstantUntilItIsTimed) {
+    const std::string primary = google_.calendar().primaryId();
+    const std::optional<std::string> midnight = firstLocalMidnight();
+    ASSERT_EQ(callWith("ZORV_OpenFolder", {primary, "calendar"}), "0") << errorText();
+    ASSERT_EQ(call("ZORV_NewRecord", {"calendar"}), "0") << errorText();
+    ASSERT_EQ(set("summary", "All of time"), "0");
+    expectWrite("start", "01-01-0001", true);
+    expectWrite("end", "12-31-9999", true);
+    const std::string allDay = call("ZORV_SaveRecord", {"dontsend"});
+    ASSERT_NE(allDay, "!!ERROR!!") << errorText();
+    EXPECT_EQ(lastBody("calendar.events.insert")["start"], Json({{"date", "0001-01-01"}}));
+    EXPECT_EQ(lastBody("calendar.events.insert")["end"], Json({{"date", "9999-12-31"}}));
+    ASSERT_EQ(callWith("ZORV_OpenRecord", {allDay, "calendar"}), "0") << errorText();
+    EXPECT_EQ(get("start"), "01-01-0001");
+    EXPECT_EQ(get("end"), "12-31-9999");
+
+    // A time for the end makes the start's day its local midnight.
+    expectWrite("end", "12-31-9999 11:00:00 AM", midnight.has_value());
+    EXPECT_EQ(get("start"), midnight ? "01-01-0001 12:00:00 AM" : "01-01-0001");
+    // And a day typed beside a time is its local midnight.
+    ASSERT_EQ(call("ZORV_NewRecord", {"calendar"}), "0") << errorText();
+    ASSERT_EQ(set("summary", "All of time"), "0");
+    expectWrite("end", "12-31-9999 11:00:00 AM", true);
+    expectWrite("start", "01-01-0001", midnight.has_value());
+    if (midnight) {
+        ASSERT_NE(call("ZORV_SaveRecord", {"dontsend"}), "!!ERROR!!") << errorText();
+        EXPECT_EQ(lastBody("calendar.events.insert")["start"], Json({{"dateTime", *midnight}}));
+    }
+    // So is a one-call event's day alone.
+    google_.clearRequests();
+    const std::string created = callWith(
+        "ZORV_CreateAppointment", {"01-01-0001", "01-01-0001 10:00:00 PM", "Edge", "", "", "no"});
+    if (midnight) {
+        ASSERT_NE(created, "!!ERROR!!") << errorText();
+        EXPECT_EQ(lastBody("calendar.events.insert")["start"], Json({{"dateTime", *midnight}}));
+    } else {
+        EXPECT_EQ(created, "!!ERROR!!");
+        EXPECT_EQ(errorText(), std::string(kInvalidDate) + "\r\nExtended: Start Date");
+        EXPECT_EQ(google_.requests().size(), 0u);
+    }
+
+    ASSERT_EQ(call("ZORV_OpenFolder", {"contactGroups/myContacts", "contact"}), "0") << errorText();
+    const std::pair<const char*, Json> birthdays[] = {
+        {"01-01-0001", Json{{"year", 1}, {"month", 1}, {"day", 1}}},
+        {"12-31-9999", Json{{"year", 9999}, {"month", 12}, {"day", 31}}},
+    };
+    for (const auto& [typed, stored] : birthdays) {
+        SCOPED_TRACE(typed);
+        ASSERT_EQ(call("ZORV_NewRecord", {"contact"}), "0") << errorText();
+        ASSERT_EQ(set("givenname", "Ann"), "0");
+        expectWrite("birthday", typed, true);
+        const std::string person = call("ZORV_SaveRecord");
+        ASSERT_THAT(person, ::testing::StartsWith("people/")) << errorText();
+        EXPECT_EQ((*google_.people().person(person))["birthdays"][0]["date"], stored);
+        ASSERT_EQ(callWith("ZORV_OpenRecord", {person, "contact"}), "0") << errorText();
+        EXPECT_EQ(get("birthday"), typed);
+    }
+}
+
+// The one-call date arguments: a start or end outside is refused with the
+// argument's name and nothing is sent; a due date is the day typed.
+TEST_P(InstantBoundTest, TheOneCallCreates) {
+    const std::string inside = "06-15-5000 12:00:00 PM";
+    for (const EdgeTime& edge : edgeTimesOfThisZone()) {
+        SCOPED_TRACE(edge.typed);
+        google_.clearRequests();
+        if (edge.sent) {
+            ASSERT_NE(
+                callWith("ZORV_CreateAppointment", {edge.typed, edge.typed, "Edge", "", "", "no"}),
+                "!!ERROR!!")
+                << errorText();
+            const Json sent = lastBody("calendar.events.insert");
+            EXPECT_EQ(sent["start"]["dateTime"], *edge.sent);
+            EXPECT_EQ(sent["end"]["dateTime"], *edge.sent);
+        } else {
+            const std::pair<std::vector<std::string>, const char*> refused[] = {
+                {{edge.typed, inside, "Edge", "", "", "no"}, "Start Date"},
+                {{inside, edge.typed, "Edge", "", "", "no"}, "End Date"},
+            };
+            for (const auto& [args, argument] : refused) {
+                EXPECT_EQ(callWith("ZORV_CreateAppointment", args), "!!ERROR!!");
+                EXPECT_EQ(errorText(), std::string(kInvalidDate) + "\r\nExtended: " + argument);
+            }
+            EXPECT_EQ(google_.requests().size(), 0u);
+        }
+        const std::string task = callWith("ZORV_CreateTask", {edge.typed, "Edge", ""});
+        ASSERT_NE(task, "!!ERROR!!") << errorText();
+        EXPECT_EQ(google_.tasks().task("@default", task)->due, isoDayOf(edge.typed));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, InstantBoundTest, ::testing::Values(&kDesktop, &kServer),
                          [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace

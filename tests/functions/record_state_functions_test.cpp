@@ -325,6 +325,26 @@ TEST_P(RecordStateEditions, AFolderOpenThatAsksNoAdapterLeavesNoFolder) {
     }
 }
 
+// The tasks and calendar services look a record up in the list or calendar
+// last opened by ID. After a failed open there is none, as before any was
+// opened: no task is opened or deleted in the list opened before, and an
+// event is looked for in every calendar.
+TEST_P(RecordStateEditions, AFailedFolderOpenLeavesNoListToLookIn) {
+    step({"ZORV_OpenFolder", taskList_, "task"});
+    EXPECT_EQ(run({"ZORV_OpenFolder", "unknown0id", "task"}), kError);
+    EXPECT_EQ(run({"ZORV_OpenRecord", taskId_, "task"}), kError);
+    EXPECT_EQ(errorText(),
+              "Message: Invalid record ID specified.\r\nCode: -16003\r\nExtended: OpenRecord");
+    EXPECT_EQ(run({"ZORV_DeleteRecord", taskId_, "0"}), kError);
+    EXPECT_EQ(google_.requestCount("tasks.tasks.delete"), 0u);
+    EXPECT_FALSE(google_.tasks().task(taskList_, taskId_)->deleted);
+
+    step({"ZORV_OpenFolder", google_.calendar().addCalendar("Work"), "calendar"});
+    EXPECT_EQ(run({"ZORV_OpenFolder", "unknown0id", "calendar"}), kError);
+    step({"ZORV_OpenRecord", eventId_, "event"});
+    EXPECT_EQ(run({"ZORV_GetFieldValue", "summary"}), "Budget review");
+}
+
 // A failed open ends no folder walk: the next folder follows the one walked to.
 TEST_P(RecordStateEditions, AFailedFolderOpenLeavesTheFolderWalkAsItWas) {
     const std::string first = call("ZORV_GetFirstFolder", {"task"});

@@ -91,6 +91,7 @@ public:
     std::optional<std::string> getFirstFolder(const std::string& folderType);
     // The next folder of the list the last getFirstFolder fetched, or "END".
     std::optional<std::string> getNextFolder();
+    // A failed open, for any reason, leaves no folder current.
     bool openFolder(const std::string& folderId, const std::optional<std::string>& folderType);
     // The current folder's record count (mail honours the filter); without a
     // folder, the length of the list the last getAllRecords kept. -1 on failure.
@@ -104,7 +105,8 @@ public:
     // A walk answers a record's ID (a person's resourceName), "END" past the
     // end or over an empty list, or "!!ERROR!!". A message it moves to is
     // fetched in full; when that fails the walk answers "!!ERROR!!" with the
-    // mail adapter's error.
+    // mail adapter's error. A walk or an open, whatever it answers, ends the
+    // new-record state: a save then updates the record current, never creates.
 
     // Every record of the type ("event" also names the calendar) without a
     // folder: the current folder becomes none.
@@ -112,7 +114,7 @@ public:
     std::optional<std::string> getFirstRecord();
     std::optional<std::string> getNextRecord();
     // Opens the record by ID as the current one. An open of a known type
-    // that fails leaves no current record (nor a new one).
+    // that fails leaves no current record.
     bool openRecord(const std::string& recordId, const std::optional<std::string>& recordType);
     // Starts a record of the module's type, or of the current folder's type
     // when no module is named. Writes its trace to `traceLog` when given.
@@ -341,6 +343,7 @@ private:
     std::optional<ServiceKind> currentFolderKind();
     void fetchFolderList(ServiceKind kind);
     std::optional<std::string> firstFetchedFolder(ServiceKind kind);
+    void leaveCurrentFolder();
     std::optional<Folder> openFolderOfKind(ServiceKind kind, const std::string& folderId);
     int64_t countOfLastAllRecords();
 
@@ -353,6 +356,7 @@ private:
     void listRecordsOfCurrentFolder(ServiceKind kind, const std::string& token);
     void listAllRecords(ServiceKind kind, const std::string& token);
     bool hasRecords(ServiceKind kind);
+    void endNewRecord();
     // An empty list whose adapter failed to fetch it: the adapter's record
     // becomes the engine's; the answer stays "END".
     void keepListFailure(ServiceKind kind);

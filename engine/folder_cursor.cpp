@@ -105,6 +105,7 @@ bool BVFuncs::openFolder(const std::string& folderId,
     clearError();
     return guarded(label::kOpenFolder, false, [&] {
         if (!signedInFor(label::kOpenFolder)) return false;
+        leaveCurrentFolder();
         if (!folderType || folderType->empty()) {
             setError(kEmptyFolderTypeMessage, kEmptyType, label::kOpenFolder);
             return false;
@@ -125,6 +126,16 @@ bool BVFuncs::openFolder(const std::string& folderId,
         m_objCurrentFolder_ = std::move(opened);
         return true;
     });
+}
+
+// Whatever an open comes to, the folder opened before is no longer the
+// script's: after a failed open nothing is created, listed or saved in it,
+// and the record started in it is new no longer. The lists, the index and
+// the folder type stay, so a folder walk goes on as after any open.
+void BVFuncs::leaveCurrentFolder() {
+    m_objCurrentFolder_.reset();
+    m_bOpenedCalendar_ = false;
+    m_bNewRecord_ = false;
 }
 
 // An adapter that raises has opened nothing: the caller reports the ID as

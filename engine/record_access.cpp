@@ -41,6 +41,7 @@ bool BVFuncs::openRecord(const std::string& recordId,
     clearError();
     return guarded(label::kOpenRecord, false, [&] {
         if (!signedInFor(label::kOpenRecord)) return false;
+        endNewRecord();
         if (!recordType || recordType->empty()) {
             setError(kEmptyRecordTypeMessage, kEmptyType, label::kOpenRecord);
             return false;
@@ -51,7 +52,6 @@ bool BVFuncs::openRecord(const std::string& recordId,
             // longer the script's: after a failed open, field writes and a
             // save must find no record rather than write into that one.
             m_objCurrentRecord_.reset();
-            m_bNewRecord_ = false;
         }
         auto opened = kind ? openRecordOfKind(*kind, recordId) : std::nullopt;
         if (!opened) {
@@ -62,7 +62,6 @@ bool BVFuncs::openRecord(const std::string& recordId,
             return false;
         }
         m_strRecordType_ = std::string(typeName(*kind));
-        m_bNewRecord_ = false;
         m_objCurrentRecord_ = std::move(opened);
         return true;
     });
@@ -176,8 +175,9 @@ std::optional<std::string> BVFuncs::saveRecord(const std::optional<std::string>&
     return guarded(label::kSaveRecord, answers::error(), [&]() -> std::optional<std::string> {
         if (!signedInFor(label::kSaveRecord)) return answers::error();
         if (!hasCurrentRecord(label::kSaveRecord)) return answers::error();
-        // A new record whose flag a folder operation has reset would go out
-        // as an update with no ID: it is no record to save any more.
+        // A new record whose flag a folder operation, a walk or an open has
+        // reset would go out as an update with no ID: it is no record to save
+        // any more.
         if (!m_bNewRecord_ && neverSaved(*m_objCurrentRecord_)) {
             setError(kNoRecordOpenedMessage, kNothingCurrent, label::kSaveRecord);
             return answers::error();

@@ -15,6 +15,7 @@ std::optional<std::string> BVFuncs::getAllRecords(const std::string& recordType)
     clearError();
     return guarded(label::kGetAllRecords, answers::error(), [&]() -> std::optional<std::string> {
         if (!signedInFor(label::kGetAllRecords)) return answers::error();
+        endNewRecord();
         const std::string token = filterToken(filter_);
         const auto kind = recordKind(*lowercased(recordType));
         if (!kind) {
@@ -38,6 +39,7 @@ std::optional<std::string> BVFuncs::getFirstRecord() {
     clearError();
     return guarded(label::kGetFirstRecord, answers::error(), [&]() -> std::optional<std::string> {
         if (!signedInFor(label::kGetFirstRecord)) return answers::error();
+        endNewRecord();
         if (!hasCurrentFolder(label::kGetFirstRecord)) return answers::error();
         const std::string token = filterToken(filter_);
         const auto kind = currentFolderKind();
@@ -60,6 +62,7 @@ std::optional<std::string> BVFuncs::getNextRecord() {
     clearError();
     return guarded(label::kGetNextRecord, answers::error(), [&]() -> std::optional<std::string> {
         if (!signedInFor(label::kGetNextRecord)) return answers::error();
+        endNewRecord();
         // The list of the folder type, whether or not a folder is current.
         const auto kind = currentFolderKind();
         if (!kind) return answers::error();
@@ -70,6 +73,13 @@ std::optional<std::string> BVFuncs::getNextRecord() {
         ++m_intRecordIdx_;
         return moveToRecord(*kind, m_intRecordIdx_);
     });
+}
+
+// Called by every walk and open once signed in, whatever it then answers:
+// the record it makes current, or the one it leaves, is not the new one, so
+// no save may create it (a never-saved record left current is refused).
+void BVFuncs::endNewRecord() {
+    m_bNewRecord_ = false;
 }
 
 void BVFuncs::keepListFailure(ServiceKind kind) {

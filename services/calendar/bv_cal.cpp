@@ -79,7 +79,8 @@ std::optional<BVCal::Calendar> BVCal::openFolder(const std::string& calendarId) 
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
     const auto outcome = runQuery(cal::calendarsGet(calendarId));
-    if (outcome.isFailed()) return std::nullopt;
+    // A failed open leaves no calendar: an event is then looked for in every
+    // calendar, never only in the one opened before.
     currentFolder_ = outcome.result();
     return currentFolder_;
 }

@@ -36,7 +36,7 @@ public:
     std::optional<std::vector<CalendarListEntry>> getFolderList(
         const std::optional<std::string>& ignored = std::nullopt);
     // Fetches the calendar and makes it m_currentFolder, so later event
-    // look-ups go to it. A failure leaves m_currentFolder; a time-out clears it.
+    // look-ups go to it. A failure or a time-out leaves none.
     std::optional<Calendar> openFolder(const std::string& calendarId);
     // The number of events of the calendar over every result page; -1 on
     // failure and after a time-out.

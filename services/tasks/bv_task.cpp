@@ -87,7 +87,8 @@ std::optional<BVTask::TaskList> BVTask::openFolder(const std::string& taskListId
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
     const auto outcome = runQuery(rest::tasks::tasklistsGet(taskListId));
-    if (outcome.isFailed()) return std::nullopt;
+    // A failed open leaves no list: no task is opened, tested or deleted in
+    // the one opened before.
     currentFolder_ = outcome.result();
     return currentFolder_;
 }

@@ -38,8 +38,8 @@ public:
     // is not read.
     std::optional<std::vector<TaskList>> getFolderList(
         const std::optional<std::string>& ignored = std::nullopt);
-    // Fetches the list and makes it m_currentFolder; a failure leaves
-    // m_currentFolder, a time-out clears it.
+    // Fetches the list and makes it m_currentFolder; a failure or a time-out
+    // leaves none.
     std::optional<TaskList> openFolder(const std::string& taskListId);
     // The number of tasks of the list over every page; -1 on failure and
     // after a time-out.

@@ -148,7 +148,7 @@ TEST_F(CalendarTest, PropertiesOfACalendarOpenedByIdAreLookedUpInTheListByTheirE
     expectError(error(), "Calendar does not exist.", -400);
 }
 
-TEST_F(CalendarTest, OpeningACalendarKeepsItAndATimeOutForgetsIt) {
+TEST_F(CalendarTest, OpeningACalendarKeepsItAndAFailureForgetsIt) {
     EXPECT_FALSE(cal_->getCurrentFolder());
     expectError(error(), "No current calendar in memory.", -400);
 
@@ -160,8 +160,9 @@ TEST_F(CalendarTest, OpeningACalendarKeepsItAndATimeOutForgetsIt) {
     google_.injectFault("calendar.calendars.get", fake::Fault::httpStatus(404, "Not Found"));
     EXPECT_FALSE(cal_->openFolder("unknown"));
     EXPECT_EQ(error().Code(), 404);
-    EXPECT_EQ(cal_->m_currentFolder()->identifier(), work_) << "a failure keeps it";
+    EXPECT_FALSE(cal_->m_currentFolder()) << "a failure forgets it";
 
+    ASSERT_TRUE(cal_->openFolder(work_));
     google_.injectFault("calendar.calendars.get", fake::Fault::unanswered());
     EXPECT_FALSE(cal_->openFolder(home_));
     expectClear(error());

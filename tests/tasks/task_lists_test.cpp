@@ -24,7 +24,7 @@ TEST_F(TaskListTest, ListsComeInTheServicesOrderOverEveryPage) {
     expectClear(error());
 }
 
-TEST_F(TaskListTest, OpeningAListMakesItCurrentAndAFailureKeepsTheOldOne) {
+TEST_F(TaskListTest, OpeningAListMakesItCurrentAndAFailureLeavesNone) {
     const std::string errands = store().addList("Errands");
 
     const auto opened = tasks_->openFolder(errands);
@@ -34,7 +34,7 @@ TEST_F(TaskListTest, OpeningAListMakesItCurrentAndAFailureKeepsTheOldOne) {
 
     EXPECT_EQ(tasks_->openFolder("no-such-list"), std::nullopt);
     EXPECT_EQ(error().Code(), 404);
-    EXPECT_EQ(tasks_->m_currentFolder()->identifier(), errands);
+    EXPECT_EQ(tasks_->m_currentFolder(), std::nullopt) << "not the list opened before";
 }
 
 TEST_F(TaskListTest, TheDefaultListOpensByItsAlias) {

@@ -190,7 +190,11 @@ TEST_P(TaskOutcomeTest, AFailureAnswersTheFailureValue) {
     EXPECT_EQ(c.call(subject_), c.failureValue);
 
     expectErrorAs(c.failureError, message, c.failureStatus);
-    EXPECT_EQ(currentListId(), store().defaultListId()) << "a failure leaves the current list";
+    if (std::string(c.name) == "openFolder") {
+        EXPECT_EQ(currentListId(), std::nullopt) << "a failed open leaves no current list";
+    } else {
+        EXPECT_EQ(currentListId(), store().defaultListId()) << "a failure leaves the current list";
+    }
     EXPECT_EQ(tasks_->m_currentTask()->identifier(), "before");
     EXPECT_EQ(google_.requestCount(c.method), 1u) << "sent once, not retried";
 }
@@ -203,7 +207,7 @@ TEST_P(TaskOutcomeTest, ATimeOutAnswersItsOwnValue) {
 
     expectErrorAs(c.timeOutError, "", 0);
     if (std::string(c.name) == "openFolder") {
-        EXPECT_EQ(currentListId(), std::nullopt) << "nothing answered: no current list";
+        EXPECT_EQ(currentListId(), std::nullopt) << "nothing opened: no current list";
     } else {
         EXPECT_EQ(currentListId(), store().defaultListId());
     }

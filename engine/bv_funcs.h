@@ -94,7 +94,8 @@ public:
     // A failed open, for any reason, leaves no folder current.
     bool openFolder(const std::string& folderId, const std::optional<std::string>& folderType);
     // The current folder's record count (mail honours the filter); without a
-    // folder, the length of the list the last getAllRecords kept. -1 on failure.
+    // folder, the length of the list the last getAllRecords kept (never a
+    // folder's list). -1 on failure.
     int64_t getRecordCount();
     std::optional<std::string> getFolderProperty(const std::string& propName);
     bool clearDeletedRecords();
@@ -428,6 +429,9 @@ private:
     std::optional<Folder> m_objCurrentFolder_;
     bool m_bNewRecord_ = false;
     bool m_bOpenedCalendar_ = false;
+    // Whether the record lists were last filled by getAllRecords, not from a
+    // folder: only such a list is counted when no folder is current.
+    bool m_bListedWithoutFolder_ = false;
 };
 
 template <class Work>

@@ -185,11 +185,12 @@ int64_t BVFuncs::getRecordCount() {
 }
 
 // Without a folder the count is that of the list the last getAllRecords kept
-// for the folder type as stored.
+// for the folder type as stored. A list a folder's walk kept is that folder's:
+// after a failed open it is counted no more than the folder is.
 int64_t BVFuncs::countOfLastAllRecords() {
     const std::string type = m_strFolderType_.value_or("");
     const auto kind = recordKind(type);
-    if (kind) {
+    if (kind && m_bListedWithoutFolder_) {
         const auto length = withAdapter(*kind, [](auto access) -> std::optional<int64_t> {
             const auto& list = access.records;
             if (!list) return std::nullopt;

@@ -113,6 +113,7 @@ void BVFuncs::listRecordsOfCurrentFolder(ServiceKind kind, const std::string& to
         access.records = Slot::recordList(access.adapter, *m_objCurrentFolder_, token);
         Slot::narrow(filter_, token, access.records);
     });
+    m_bListedWithoutFolder_ = false;
 }
 
 void BVFuncs::listAllRecords(ServiceKind kind, const std::string& token) {
@@ -121,6 +122,7 @@ void BVFuncs::listAllRecords(ServiceKind kind, const std::string& token) {
         access.records = Slot::allRecords(access.adapter, token);
         Slot::narrow(filter_, token, access.records);
     });
+    m_bListedWithoutFolder_ = true;
 }
 
 }  // namespace brisvane

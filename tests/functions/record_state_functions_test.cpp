@@ -174,6 +174,7 @@ void RecordStateTest::expectNoFolderAfterAFailedOpen(const NewKind& kind,
                                                      const std::function<void()>& failOpen) {
     const std::string record = kind.existing(*this);
     step({"ZORV_OpenFolder", kind.folder(*this), kind.folderType});
+    EXPECT_NE(call("ZORV_GetFirstRecord"), kError) << errorText();  // a list of that folder kept
     step({"ZORV_OpenRecord", record, kind.recordType});
     if (HasFatalFailure()) return;
     const size_t held = kind.held(*this);
@@ -192,7 +193,7 @@ void RecordStateTest::expectNoFolderAfterAFailedOpen(const NewKind& kind,
     EXPECT_EQ(errorText(), noFolder("NewFolder"));
     EXPECT_EQ(call("ZORV_ClearDeletedRecords"), kError);
     EXPECT_EQ(errorText(), noFolder("ClearDeletedRecords"));
-    EXPECT_EQ(call("ZORV_GetRecordCount"), kError);  // no list kept either
+    EXPECT_EQ(call("ZORV_GetRecordCount"), kError);  // the list kept is the old folder's
     EXPECT_EQ(errorText(), noFolder("GetRecordCount"));
     EXPECT_THAT(google_.requests(), IsEmpty()) << "sent for the folder opened before";
 
@@ -323,6 +324,23 @@ TEST_P(RecordStateEditions, AFolderOpenThatAsksNoAdapterLeavesNoFolder) {
             });
         }
     }
+}
+
+// Without a folder the count is the last ZORV_GetAllRecords list's, a failed
+// open or not; never that of a list a folder's walk kept.
+TEST_P(RecordStateEditions, ACountWithoutAFolderIsOfTheListGetAllRecordsKept) {
+    const std::string all = call("ZORV_GetAllRecords", {"event"});
+    ASSERT_EQ(all, eventId_) << errorText();
+    const std::string count = call("ZORV_GetRecordCount");
+    ASSERT_NE(count, kError) << errorText();
+    EXPECT_EQ(run({"ZORV_OpenFolder", "unknown0id", "task"}), kError);
+    EXPECT_EQ(call("ZORV_GetRecordCount"), count) << errorText();
+
+    step({"ZORV_OpenFolder", taskList_, "task"});
+    EXPECT_NE(call("ZORV_GetFirstRecord"), kError) << errorText();
+    EXPECT_EQ(run({"ZORV_OpenFolder", "unknown0id", "task"}), kError);
+    EXPECT_EQ(call("ZORV_GetRecordCount"), kError);
+    EXPECT_EQ(errorText(), noFolder("GetRecordCount"));
 }
 
 // The tasks and calendar services look a record up in the list or calendar

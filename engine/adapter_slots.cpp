@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine_errors.h"
 #include "engine/post_filters.h"
 
 namespace brisvane {
@@ -116,6 +117,14 @@ bool AdapterSlot<BVMail>::setField(BVMail& mail, Record& record, const std::stri
 std::optional<std::string> AdapterSlot<BVMail>::field(BVMail& mail, const Record& record,
                                                       const std::string& name,
                                                       const std::optional<std::string>&) {
+    // A mail being composed has no field to read: refused as a field is,
+    // under the field's name.
+    if (std::holds_alternative<std::shared_ptr<QRVMailMsg>>(record)) {
+        mail.lastError()->setErrorWithText(std::string(engine_errors::kExceptionPrefix) +
+                                               kindMismatch(kKindName<Message>, kindName(record)),
+                                           engine_errors::kException, name);
+        return answers::error();
+    }
     return mail.getFieldData(objectAs<Message>(record), name);
 }
 

@@ -51,7 +51,8 @@ struct AdapterSlot<BVMail> {
     static bool setField(BVMail& mail, Record& record, const std::string& name,
                          const std::optional<std::string>& value,
                          const std::optional<std::string>& type, bool isNew);
-    // Reading a field of a mail takes the message's form, also while composing.
+    // Reading a field of a mail takes the message's form; a mail being
+    // composed has none, and the read is refused under the field's name.
     static std::optional<std::string> field(BVMail& mail, const Record& record,
                                             const std::string& name,
                                             const std::optional<std::string>& type);

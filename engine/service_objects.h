@@ -67,15 +67,17 @@ std::string_view kindName(const Variant& object) {
                       object);
 }
 
+// What an object of one kind handed where another is wanted is told by.
+inline std::string kindMismatch(std::string_view wanted, std::string_view held) {
+    return "Expected a " + std::string(wanted) + ", got a " + std::string(held) + ".";
+}
+
 // The object as the kind an adapter takes; std::invalid_argument naming both
 // kinds when it is another.
 template <class Wanted, class Variant>
 auto& objectAs(Variant& object) {
     auto* wanted = std::get_if<Wanted>(&object);
-    if (!wanted) {
-        throw std::invalid_argument("Expected a " + std::string(kKindName<Wanted>) + ", got a " +
-                                    std::string(kindName(object)) + ".");
-    }
+    if (!wanted) throw std::invalid_argument(kindMismatch(kKindName<Wanted>, kindName(object)));
     return *wanted;
 }
 

@@ -613,10 +613,28 @@ struct Site {
     std::optional<size_t> codeArgument;  // the argument that holds the code
 };
 
-// The error a call at `i` fills, when the call is one: a site kind or a wrapper.
+// `throw Type(message, ...)`: what the exception says reaches a script as
+// the text after "Exception: ", or as the extended text of an operation's own
+// message, so it is a message of its own, with no code.
+std::optional<Site> thrownAt(const Tokens& t, size_t i, const Context& context) {
+    if (t[i].kind != Token::kIdent || t[i].text != "throw" || i + 2 >= t.size() ||
+        t[i + 1].kind != Token::kIdent || (t[i + 2].text != "(" && t[i + 2].text != "{"))
+        return std::nullopt;
+    size_t end = 0;
+    const std::vector<Tokens> args = argumentsAt(t, i + 2, end);
+    if (args.empty()) return std::nullopt;
+    Site site{{}, std::nullopt, std::nullopt};
+    for (const Tokens& branch : branchesOf(args.front()))
+        site.messages.push_back(patternOf(branch, context));
+    return site;
+}
+
+// The error a call at `i` fills, when the call is one: a site kind, a throw
+// or a wrapper.
 std::optional<Site> siteAt(const File& file, size_t i, const Context& context,
                            const ByName<Wrapper>& wrappers) {
     const Tokens& t = file.tokens;
+    if (auto thrown = thrownAt(t, i, context)) return thrown;
     if (t[i].kind != Token::kIdent || isDeclaration(t, i)) return std::nullopt;
     const std::string name = lastPart(t[i].text);
     size_t end = 0;

@@ -1,5 +1,7 @@
 // Finds the error texts the sources hold: every message the code hands to an
-// error record or a platform error, with its code where the code names it.
+// error record or a platform error, with its code where the code names it,
+// and what every exception it throws says (a script reads that after
+// "Exception: " or as the extended text of an operation's own message).
 // A message joined with + from literals, constants, parameters and functions
 // that return a joined text is read whole, with holes for the rest; a function
 // that hands its parameters to an error makes its callers' arguments messages.

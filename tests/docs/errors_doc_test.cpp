@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/docs/error_texts.h"
@@ -21,7 +22,8 @@ const std::filesystem::path kSourceDir = BRISVANE_SOURCE_DIR;
 const std::vector<std::string> kLayers = {"platform", "common", "services",
                                           "engine",   "plugin", "editions"};
 
-// Texts the sources hold that never reach a script, and why.
+// Texts the sources hold that never reach a script, and why; "…" stands for
+// any text.
 const std::vector<std::pair<std::string, std::string>> kNeverShown = {
     // The keychain's own failures: the engine reports a failed keychain
     // write or removal with a message of its own (-16009).
@@ -33,6 +35,30 @@ const std::vector<std::pair<std::string, std::string>> kNeverShown = {
     {"The user defaults could not be saved.", "keychain"},
     // A request whose method is not a token: the adapters only send fixed methods.
     {"The request method is malformed.", "fixed methods"},
+    // Faults of the code itself, which its callers rule out.
+    {"BVError: the … is absent", "every caller hands the record a text"},
+    {"BVError: the message is absent", "every caller hands the record a text"},
+    {"BVError: the extended text is absent", "every caller hands the record a text"},
+    {"There is no content to attach as \"…\".", "the mail adapter always hands content"},
+    {"no adapter for this service", "every service has its adapter"},
+    {"The event field \"…\" was refused.", "the one-call functions write fixed fields"},
+    {"The task field \"…\" was refused.", "the one-call functions write fixed fields"},
+    {"Bad date pattern: …", "fixed patterns"},
+    {"Unknown time zone: …", "only the local zone and UTC are asked for"},
+    {"unclosed path parameter", "fixed URL templates"},
+    {"no value for path parameter …", "fixed URL templates"},
+    {"This service takes no media uploads.", "only Gmail's service uploads"},
+    {"The filter \"…\" has no \"|\".", "the engine builds every filter with a \"|\""},
+    {"The raw text of the message is not Base64.", "the plug-in encodes it itself"},
+    {"The attachment lists of the mail differ in length.", "the lists grow together"},
+    {"A body part is too large to convert.", "an answer is at most 64 MiB"},
+    // Raised in a handler, outside every operation: the handler answers
+    // !!ERROR!! and leaves the error record as it was.
+    {"the host has sent no message yet", "handler"},
+    {"the plug-in has not been initialised", "handler"},
+    {"The host could not hand out the container's data.", "handler"},
+    {"The host refused the attachment's data.", "handler"},
+    {"The host refused the attachment's file name.", "handler"},
 };
 
 struct Row {
@@ -67,9 +93,22 @@ std::vector<Row> documentRows() {
     return rows;
 }
 
+// Whether the text is the entry's, "…" in the entry standing for any text.
+bool matches(std::string_view entry, std::string_view text) {
+    const std::string_view any = "…";
+    const size_t hole = entry.find(any);
+    if (hole == std::string_view::npos) return entry == text;
+    if (!text.starts_with(entry.substr(0, hole))) return false;
+    const std::string_view rest = entry.substr(hole + any.size());
+    for (size_t from = hole; from <= text.size(); ++from) {
+        if (matches(rest, text.substr(from))) return true;
+    }
+    return false;
+}
+
 bool neverShown(const std::string& message) {
     return std::any_of(kNeverShown.begin(), kNeverShown.end(),
-                       [&](const auto& entry) { return entry.first == message; });
+                       [&](const auto& entry) { return matches(entry.first, message); });
 }
 
 // A row lists a text when its code is the text's (where the sources name
@@ -146,6 +185,11 @@ TEST(ErrorsDocument, ScanFindsTheKnownTextsInEveryForm) {
         {"The token endpoint answered HTTP status ….", -17001},
         // an empty message is a text
         {"", 0},
+        // what an exception thrown says: no code of its own
+        {"The attachment's file path is empty.", std::nullopt},
+        {"… is empty and has no value: its field name is not one of the task filter fields.",
+         std::nullopt},
+        {"Expected a …, got a ….", std::nullopt},
     };
     for (const Known& k : known) EXPECT_TRUE(found(k.message, k.code)) << k.message;
     const bool exceptionPrefix =

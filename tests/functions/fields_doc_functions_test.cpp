@@ -2,10 +2,11 @@
 // every name its tables list is read (and, where a table says so, written)
 // on seeded folders and records, and each answer is what the row claims —
 // a value with a clear record, the empty text, or !!ERROR!! with the code
-// given and the refusals table's message for it, letter for letter; a written
-// value reads back exactly as the row's example shows, or reaches the save as
-// a whole line (a mail) or a whole member or value (a JSON body). The tables are parsed from the
-// document itself, so a row added or changed there is checked without touching this file.
+// given, the refusals table's message for it, letter for letter, and the name
+// as passed for its extended text; a written value reads back exactly as the
+// row's example shows, or reaches the save as a whole line (a mail) or a whole
+// member or value (a JSON body). The tables are parsed from the document
+// itself, so a row added or changed there is checked without touching this file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -67,8 +68,8 @@ std::vector<std::string> cellsOf(const std::string& line) {
     return cells;
 }
 
-// Every table of the document whose first column is "name" or "key".
-std::vector<Table> documentTables() {
+// Every table of the document, under the "### " heading above it.
+std::vector<Table> allTables() {
     std::ifstream in(BRISVANE_SOURCE_DIR "/docs/fields.md");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -82,9 +83,17 @@ std::vector<Table> documentTables() {
         Table table{heading, cellsOf(lines[i]), {}};
         for (i += 2; i < lines.size() && lines[i].starts_with("|"); ++i)
             table.rows.push_back(cellsOf(lines[i]));
-        if (table.columns[0] == "name" || table.columns[0] == "key")
-            tables.push_back(std::move(table));
+        tables.push_back(std::move(table));
     }
+    return tables;
+}
+
+// The tables of names: those whose first column is "name" or "key".
+std::vector<Table> documentTables() {
+    std::vector<Table> tables = allTables();
+    std::erase_if(tables, [](const Table& table) {
+        return table.columns[0] != "name" && table.columns[0] != "key";
+    });
     return tables;
 }
 
@@ -222,7 +231,8 @@ std::optional<Example> exampleIn(const std::string& cell) {
 
 struct Answer {
     std::string text, code;
-    std::string message;  // the error record's message, for a refusal
+    std::string message;   // the error record's message, for a refusal
+    std::string extended;  // and its extended text
 };
 
 std::ostream& operator<<(std::ostream& out, const Answer& answer) {
@@ -232,19 +242,23 @@ std::ostream& operator<<(std::ostream& out, const Answer& answer) {
 
 // Whether an answer is what a read or write cell claims: "yes" (or "ignored")
 // a value with a clear record, `""` the empty text with a clear record, a
-// code !!ERROR!! with that code and the refusal's message.
+// code !!ERROR!! with that code, the refusal's message and the name as passed
+// for its extended text.
 ::testing::AssertionResult answersAsClaimed(const std::string& claim, const Answer& answer,
-                                            bool isWrite, const std::string& refusal = "") {
+                                            bool isWrite, const std::string& refusal,
+                                            const std::string& name) {
     bool holds = false;
     if (claim == "yes" || claim == "ignored") {
         holds = answer.code == "0" && (isWrite ? answer.text == "0" : answer.text != kError);
     } else if (claim == "`\"\"`" || claim == "\"\"") {
         holds = answer.code == "0" && answer.text.empty();
     } else if (!claim.empty() && claim[0] == '-') {
-        holds = answer.text == kError && answer.code == claim && answer.message == refusal;
+        holds = answer.text == kError && answer.code == claim && answer.message == refusal &&
+                answer.extended == name;
         if (holds) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "claimed " << claim << " \"" << refusal << "\", answered " << answer;
+               << "claimed " << claim << " \"" << refusal << "\" for \"" << name << "\", answered "
+               << answer << " for \"" << answer.extended << "\"";
     } else {
         return ::testing::AssertionFailure() << "the claim \"" << claim << "\" is not one of yes, "
                                              << "ignored, \"\" or a code";
@@ -271,6 +285,9 @@ struct Target {
     // Saves the record: the text the save sent.
     std::function<std::string()> saved;
     bool anyCase = true;  // names match without regard to case
+    // The record holds a value for every row, so a `yes` row answers one
+    // for at least one of its names, and `""` is the plug-in's own answer.
+    bool holdsEveryValue = false;
 };
 
 class FieldsDocTest : public SignedInFunctionTest,
@@ -285,13 +302,16 @@ protected:
     }
 
     Answer answer(const std::string& text) {
-        Answer answer{text, errorCode(), ""};
+        Answer answer{text, errorCode(), "", ""};
         if (text == kError) {
             const std::string record = errorText();
             const std::string lead = "Message: ";
             const size_t end = record.find("\r\n");
             if (record.starts_with(lead))
                 answer.message = record.substr(lead.size(), end - lead.size());
+            const std::string extended = "\r\nExtended: ";
+            if (const size_t at = record.find(extended); at != std::string::npos)
+                answer.extended = record.substr(at + extended.size());
         }
         return answer;
     }
@@ -356,15 +376,22 @@ protected:
         for (const auto& row : table.rows) {
             const std::string claim = table.cell(row, column);
             const std::string type = typeOf(table, row);
+            bool valued = false;
             for (const std::string& name : namesIn(table.cell(row, "name"))) {
                 SCOPED_TRACE(table.heading + ": reading " + name + " (" + column + ")");
                 const Answer listed = target.read(name, type);
-                EXPECT_TRUE(
-                    answersAsClaimed(claim, listed, false, refusal(table, row, claim, false)));
+                valued = valued || (listed.code == "0" && !listed.text.empty());
+                const std::string refused = refusal(table, row, claim, false);
+                EXPECT_TRUE(answersAsClaimed(claim, listed, false, refused, name));
                 if (!target.anyCase || name == kUnknownName) continue;
                 const Answer capitals = target.read(upper(name), type);
+                EXPECT_TRUE(answersAsClaimed(claim, capitals, false, refused, upper(name)))
+                    << "in capitals";
                 EXPECT_EQ(capitals.text, listed.text) << "in capitals";
-                EXPECT_EQ(capitals.code, listed.code) << "in capitals";
+            }
+            if (target.holdsEveryValue && claim == "yes") {
+                EXPECT_TRUE(valued) << table.heading << ": the row of " << table.cell(row, "name")
+                                    << " answers no value on a record that holds one";
             }
         }
     }
@@ -395,7 +422,7 @@ protected:
                 if (bySave) target.start();
                 const Answer before = readable ? target.read(name, type) : Answer{};
                 EXPECT_TRUE(answersAsClaimed(claim, target.write(name, value, type), true,
-                                             refusal(table, row, claim, true)));
+                                             refusal(table, row, claim, true), name));
                 if (claim == "yes" && isReadBack(readClaim)) {
                     EXPECT_EQ(target.read(name, type).text, example->shown);
                     if (isDate(example->written)) checkNoDate(table, row, target, name, type);
@@ -426,7 +453,7 @@ protected:
                 << "the refusals table gives no -4 for " << serviceOf(table.heading);
             return;
         }
-        EXPECT_TRUE(answersAsClaimed("-4", answer, true, message));
+        EXPECT_TRUE(answersAsClaimed("-4", answer, true, message, name));
         EXPECT_EQ(target.read(name, type).text, kept);
     }
 
@@ -624,15 +651,15 @@ TEST_P(CalendarFieldsDocTest, CalendarProperties) {
         for (const std::string& name : namesIn(properties.cell(row, "name"))) {
             SCOPED_TRACE("after OpenFolder: " + name);
             const Answer listed = propertyRead(name, "");
-            EXPECT_TRUE(
-                answersAsClaimed(claim, listed, false, refusal(properties, row, claim, false)));
+            EXPECT_TRUE(answersAsClaimed(claim, listed, false,
+                                         refusal(properties, row, claim, false), name));
             if (claim == "yes") {
                 EXPECT_EQ(listed.text, walked[name]);
             }
             const Answer lowerCase = propertyRead(lower(name), "");
             const std::string readClaim = properties.cell(row, "read");
             EXPECT_TRUE(answersAsClaimed(readClaim, lowerCase, false,
-                                         refusal(properties, row, readClaim, false)));
+                                         refusal(properties, row, readClaim, false), lower(name)));
             EXPECT_EQ(lowerCase.text, walked[name]) << "in lower case";
         }
     }
@@ -647,6 +674,56 @@ TEST_P(CalendarFieldsDocTest, EventFields) {
     checkWrites(table("Event fields"), target);
 }
 
+// Each row of the all-day table on an event of its kind: `start` and then
+// `end` written, both read back, and the member the save sends for each.
+TEST_P(CalendarFieldsDocTest, AllDayEvents) {
+    using Json = nlohmann::ordered_json;
+    const std::vector<Table> tables = allTables();
+    const Table& rows = tableNamed(tables, "All-day events");
+    ASSERT_FALSE(rows.rows.empty());
+    auto only = [&](const std::vector<std::string>& row, const std::string& column) {
+        const auto texts = quoted(rows.cell(row, column));
+        EXPECT_EQ(texts.size(), 1u) << column;
+        return texts.empty() ? "" : texts[0];
+    };
+    for (const auto& row : rows.rows) {
+        const std::string event = rows.cell(row, "event");
+        const std::string start = only(row, "`start` written"), end = only(row, "`end` written");
+        SCOPED_TRACE(event + ": " + start + " to " + end);
+        open(work_, "calendar");
+        if (event == "new") {
+            ASSERT_EQ(call("ZORV_NewRecord", {"calendar"}), "0") << errorText();
+        } else {
+            ASSERT_TRUE(event == "opened, timed" || event == "opened, all-day") << event;
+            const bool allDay = event == "opened, all-day";
+            const std::string id = google_.calendar().addEvent(
+                work_, Json{{"summary", "Seeded"},
+                            {"start", allDay ? Json{{"date", "2025-01-06"}}
+                                             : Json{{"dateTime", "2025-01-06T10:00:00Z"}}},
+                            {"end", allDay ? Json{{"date", "2025-01-07"}}
+                                           : Json{{"dateTime", "2025-01-06T11:00:00Z"}}}});
+            ASSERT_EQ(callWith("ZORV_OpenRecord", {id, "calendar"}), "0") << errorText();
+        }
+        EXPECT_EQ(callWith("ZORV_SetFieldValue", {"start", start}), "0") << errorText();
+        EXPECT_EQ(callWith("ZORV_SetFieldValue", {"end", end}), "0") << errorText();
+        EXPECT_EQ(fieldRead("start", "").text, only(row, "`start` reads"));
+        EXPECT_EQ(fieldRead("end", "").text, only(row, "`end` reads"));
+
+        google_.clearRequests();
+        EXPECT_NE(call("ZORV_SaveRecord", {"dontsend"}), kError) << errorText();
+        const auto body = Json::parse(
+            lastBody(event == "new" ? "calendar.events.insert" : "calendar.events.update"), nullptr,
+            false);
+        const std::string sent = only(row, "sent");
+        const std::string other = sent == "date" ? "dateTime" : "date";
+        for (const char* bound : {"start", "end"}) {
+            ASSERT_TRUE(body.is_object() && body.contains(bound)) << bound;
+            EXPECT_TRUE(body[bound].contains(sent)) << bound << ": " << body[bound].dump();
+            EXPECT_FALSE(body[bound].contains(other)) << bound << ": " << body[bound].dump();
+        }
+    }
+}
+
 // --- Google Contacts ---
 
 class ContactFieldsDocTest : public FieldsDocTest {
@@ -655,11 +732,30 @@ protected:
         FieldsDocTest::SetUp();
         fake::loadDemoPeople(google_.people());
         family_ = google_.people().groupByName("Family")->resourceName();
-        // The demo's first person holds every kind of field.
+        // The demo's first person holds every kind of field; she is given
+        // a value for each row of the table the demo leaves out, those Google
+        // keeps but no longer reads out too.
+        using Json = nlohmann::ordered_json;
         for (const auto& person : google_.people().peopleByModification()) {
             const auto& names = person.fields;
-            if (names.contains("names") && names["names"][0].value("givenName", "") == "María")
-                maria_ = person.resourceName();
+            if (!names.contains("names") || names["names"][0].value("givenName", "") != "María")
+                continue;
+            maria_ = person.resourceName();
+            Json fields = person.fields;
+            fields["userDefined"].push_back({{"key", "Doc key"}, {"value", "doc"}});
+            fields["imClients"].push_back(
+                {{"username", "maria.home"}, {"protocol", "jabber"}, {"type", "home"}});
+            fields["ageRanges"] = Json::array({{{"ageRange", "TWENTY_ONE_OR_OLDER"}}});
+            fields["skills"] = Json::array({{{"value", "Knots"}}});
+            fields["photos"] = Json::array({{{"url", "https://example.com/maria.jpg"}}});
+            for (const char* kept : {"taglines", "braggingRights", "relationshipInterests",
+                                     "relationshipStatuses", "residences"})
+                fields[kept] = Json::array({{{"value", std::string("Doc ") + kept}}});
+            std::vector<std::string> named;
+            for (const auto& field : fields.items()) named.push_back(field.key());
+            const auto updated =
+                google_.people().updatePerson(person.id, fields, named, std::nullopt);
+            ASSERT_TRUE(updated && updated->fields.contains("taglines"));
         }
         ASSERT_FALSE(maria_.empty());
     }
@@ -675,7 +771,9 @@ TEST_P(ContactFieldsDocTest, PersonFields) {
     open(family_, "contact");
     ASSERT_EQ(callWith("ZORV_OpenRecord", {maria_, "contact"}), "0") << errorText();
     Target target = fieldTarget();
+    target.holdsEveryValue = true;
     checkReads(table("Person fields"), target);
+    target.holdsEveryValue = false;
     target.start = [&] { ASSERT_EQ(call("ZORV_NewRecord", {"contact"}), "0") << errorText(); };
     target.saved = [&] {
         EXPECT_THAT(call("ZORV_SaveRecord"), ::testing::StartsWith("people/")) << errorText();

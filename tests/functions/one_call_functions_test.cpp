@@ -196,6 +196,23 @@ TEST_F(OneCallFunctionTest, AnAppointmentOfADayAloneIsTimedFromMidnight) {
     EXPECT_EQ(sent["end"], Json({{"dateTime", "2024-03-06T00:00:00Z"}}));
 }
 
+// White space around a date argument, any Unicode counts so (a no-break
+// space, as a pasted date has, an ideographic space), is no part of it.
+TEST_F(OneCallFunctionTest, WhiteSpaceAroundADateArgumentIsNoPartOfIt) {
+    const std::string noBreak = "\u00a0", ideographic = "\u3000";
+    const std::string id = callWith("ZORV_CreateAppointment",
+                                    {noBreak + "03/05/2024 10:00 AM",
+                                     "03/05/2024 11:00 AM" + ideographic, "Call", "", "", "no"});
+    ASSERT_NE(id, "!!ERROR!!") << errorText();
+    const Json sent = lastBody(kEventInsert);
+    EXPECT_EQ(sent["start"], Json({{"dateTime", "2024-03-05T10:00:00Z"}}));
+    EXPECT_EQ(sent["end"], Json({{"dateTime", "2024-03-05T11:00:00Z"}}));
+
+    const std::string task = callWith("ZORV_CreateTask", {noBreak + "03/05/2024\t", "Post", ""});
+    ASSERT_NE(task, "!!ERROR!!") << errorText();
+    EXPECT_EQ(google_.tasks().task("@default", task)->due, "2024-03-05");
+}
+
 TEST_F(OneCallFunctionTest, AContactTakesThePhoneBeforeTheEmailAddress) {
     const std::string full =
         callWith("ZORV_CreateContact", {"Ann", "Smith", "Acme", "+1 555 0100", "ann@acme.example",
@@ -254,6 +271,8 @@ TEST_P(OneCallDateTest, ADateArgumentNoPatternReadsSendsNothing) {
         {"ZORV_CreateTask", {"2025-07-18", "Pay rent", ""}, invalid + "Due Date"},
         {"ZORV_CreateTask", {"07-18-25", "Pay rent", ""}, invalid + "Due Date"},
         {"ZORV_CreateTask", {"someday", "Pay rent", ""}, invalid + "Due Date"},
+        // White space alone is no empty argument: it is read, and reads as no date.
+        {"ZORV_CreateTask", {" \u00a0", "Pay rent", ""}, invalid + "Due Date"},
         {"ZORV_CreateAppointment",
          {"next Tuesday", "03/05/2024 11:30 AM", "Review", "", "", "no"},
          invalid + "Start Date"},

@@ -78,7 +78,9 @@ std::optional<std::vector<BVCal::CalendarListEntry>> BVCal::getFolderList(
 std::optional<BVCal::Calendar> BVCal::openFolder(const std::string& calendarId) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    const auto outcome = runQuery(cal::calendarsGet(calendarId));
+    auto query = cal::calendarsGet(calendarId);
+    query.setIdentifierMember("id");  // an answer without it opens no calendar
+    const auto outcome = runQuery(query);
     if (outcome.isFailed()) return std::nullopt;
     currentFolder_ = outcome.result();
     return currentFolder_;
@@ -185,7 +187,9 @@ rest::Outcome<BVCal::Event> BVCal::eventIn(const std::string& calendarId,
                                            const std::string& eventId, int maxSlices) {
     RunOptions options;
     options.maxSlices = maxSlices;
-    auto outcome = runQuery(cal::eventsGet(calendarId, eventId), options);
+    auto query = cal::eventsGet(calendarId, eventId);
+    query.setIdentifierMember("id");  // an answer without it is no event
+    auto outcome = runQuery(query, options);
     if (outcome.result()) {
         Event event = *outcome.result();
         event.setCalendarId(calendarId);

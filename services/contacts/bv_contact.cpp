@@ -210,6 +210,7 @@ std::optional<BVContact::ContactGroup> BVContact::openFolder(const std::string& 
     if (!hasService()) return std::nullopt;
     auto query = people::contactGroupsGet(resourceName);
     if (!mayOpen(query, resourceName, "contactGroups/")) return std::nullopt;
+    query.setIdentifierMember("resourceName");  // an answer without it opens no group
     const auto outcome = runQuery(query);
     if (outcome.isFailed()) {
         // An unknown group is the engine's to report, as an invalid folder ID.

@@ -38,6 +38,7 @@ std::optional<BVContact::Person> BVContact::openRecord(const std::string& resour
     if (!hasService()) return std::nullopt;
     auto query = people::peopleGet(resourceName, std::string(kPersonReadMask));
     if (!mayOpen(query, resourceName, "people/")) return std::nullopt;
+    query.setIdentifierMember("resourceName");  // an answer without it opens no person
     const auto outcome = runQuery(query);
     if (outcome.isFailed()) return std::nullopt;
     currentContact_ = outcome.result();  // none after a time-out

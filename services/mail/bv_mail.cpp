@@ -107,7 +107,9 @@ std::optional<BVMail::Label> BVMail::openFolder(const std::string& labelId) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
     forgetReadAhead();
-    const auto outcome = runQuery(rest::gmail::labelsGet(userID_, labelId));
+    auto query = rest::gmail::labelsGet(userID_, labelId);
+    query.setIdentifierMember("id");  // an answer without it opens no label
+    const auto outcome = runQuery(query);
     if (outcome.isFailed()) return std::nullopt;
     currentLabel_ = outcome.result();
     return currentLabel_;

@@ -116,6 +116,11 @@ std::vector<FaultCase> faultCases() {
         {"empty body", fake::Fault::emptyBody(), 1, "-1017", ""},
         {"cut-off body", fake::Fault::cutOff(), 5, "-1005", ""},
         {"dropped connection", fake::Fault::drop(), 10, "-1005", ""},
+        // Not the item asked for: an answer without its ID.
+        {"no ID", fake::Fault::body("{}"), 1, "-1017",
+         "The service's answer could not be read as JSON."},
+        {"members but no ID", fake::Fault::body(R"({"etag":"e1","kind":"x"})"), 1, "-1017",
+         "The service's answer could not be read as JSON."},
     };
 }
 

@@ -146,7 +146,8 @@ bool BVCal::createCalendar(const std::string& name) {
     const auto outcome = runQuery(cal::calendarsInsert(calendar));
     if (outcome.isFailed()) return false;
     currentFolder_ = outcome.result();
-    return true;
+    // Unconfirmed after a time-out: the calendar may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVCal::Calendar> BVCal::getCurrentFolder() {

@@ -259,7 +259,8 @@ bool BVContact::newFolder(const ContactGroup& parent, const std::string& name) {
     const auto outcome = runQuery(people::contactGroupsCreate(request));
     if (outcome.isFailed()) return false;
     currentGroup_ = outcome.result();
-    return true;
+    // Unconfirmed after a time-out: the group may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVContact::ContactGroup> BVContact::getCurrentFolder() {

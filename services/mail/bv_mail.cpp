@@ -124,7 +124,8 @@ bool BVMail::newFolder(const std::optional<Label>& parent, const std::string& na
     const auto outcome = runQuery(rest::gmail::labelsCreate(userID_, label));
     if (outcome.isFailed()) return false;
     currentLabel_ = outcome.result();
-    return true;
+    // Unconfirmed after a time-out: the label may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVMail::Label> BVMail::getCurrentFolder() {

@@ -131,7 +131,8 @@ bool BVTask::newFolder(const TaskList& parent, const std::string& name) {
     const auto outcome = runQuery(rest::tasks::tasklistsInsert(list));
     if (outcome.isFailed()) return false;
     if (outcome.result()) currentFolder_ = outcome.result()->copy<TaskList>();
-    return true;
+    // Unconfirmed after a time-out: the list may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVTask::TaskList> BVTask::getCurrentFolder() {

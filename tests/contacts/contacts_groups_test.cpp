@@ -214,9 +214,9 @@ TEST_F(ContactGroupsTest, NewGroupBecomesTheCurrentGroup) {
     EXPECT_FALSE(contacts_->newFolder(parent, "Book club"));
     EXPECT_EQ(error().Code(), 409);
 
-    // No answer in time still answers YES, with no current group.
+    // No answer in time: no group is confirmed, and none is current.
     google_.injectFault("people.contactGroups.create", fake::Fault::unanswered());
-    EXPECT_TRUE(contacts_->newFolder(parent, "Late"));
+    EXPECT_FALSE(contacts_->newFolder(parent, "Late"));
     expectClear(error());
     EXPECT_EQ(contacts_->m_currentGroup(), std::nullopt);
 }

@@ -52,6 +52,8 @@ std::optional<std::string> BVFuncs::firstFetchedFolder(ServiceKind kind) {
         trace("Calling getFolderList in the Contact Handler object");
         if (traced) renewal_->announceRefreshes();
         access.folders = access.adapter.getFolderList(std::nullopt);
+        // A list whose wait ran out failed: it is no list, not an empty one.
+        if (requestTimedOut()) access.folders.reset();
         const auto& list = access.folders;
         std::optional<std::string> answer;
         if (!list || list->empty()) {

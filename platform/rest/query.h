@@ -85,9 +85,10 @@ public:
     void setLargeStringMember(std::string key) { largeStringMember_ = std::move(key); }
     const std::string& largeStringMember() const { return largeStringMember_; }
 
-    // The member naming the resource that a create, insert or save answers
-    // ("id"; "resourceName" for People). An answer without it as a text is
-    // not that resource, whatever else it holds. "" for other methods.
+    // The member naming the resource that a create, insert or save answers,
+    // or that an open reads ("id"; "resourceName" for People). An answer
+    // without it as a text is not that resource, whatever else it holds. ""
+    // for other methods.
     void setIdentifierMember(std::string key) { identifierMember_ = std::move(key); }
     const std::string& identifierMember() const { return identifierMember_; }
 

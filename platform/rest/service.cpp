@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/http/transport_error.h"
+#include "platform/http/url_policy.h"
 #include "platform/rest/query_run.h"
 #include "platform/rest/url_template.h"
 #include "platform/runloop/wait.h"
@@ -32,6 +33,10 @@ http::ApiEndpoint Service::endpointFor(const Query& query) const {
 std::string Service::urlFor(const Query& query) const {
     const http::ApiEndpoint endpoint = endpointFor(query);
     return buildUrl(endpoint.rootUrl, endpoint.servicePath, query);
+}
+
+std::optional<PlatformError> Service::refusalOf(const Query& query) const {
+    return http::refuseUrl(urlFor(query));
 }
 
 void Service::startJson(const Query& query, JsonCompletion completion,

@@ -38,6 +38,9 @@ public:
     // media upload on a service without an upload endpoint raises
     // std::logic_error.
     std::string urlFor(const Query& query) const;
+    // Why the query would be refused before anything is sent (a URL no server
+    // takes); none when it may go. Sending it answers the same.
+    std::optional<PlatformError> refusalOf(const Query& query) const;
 
     const std::optional<http::ApiEndpoint>& uploadEndpoint() const { return uploadEndpoint_; }
     void setUploadEndpoint(http::ApiEndpoint endpoint) { uploadEndpoint_ = std::move(endpoint); }

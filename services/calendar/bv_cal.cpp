@@ -78,7 +78,9 @@ std::optional<std::vector<BVCal::CalendarListEntry>> BVCal::getFolderList(
 std::optional<BVCal::Calendar> BVCal::openFolder(const std::string& calendarId) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    const auto outcome = runQuery(cal::calendarsGet(calendarId));
+    auto query = cal::calendarsGet(calendarId);
+    query.setIdentifierMember("id");  // an answer without it opens no calendar
+    const auto outcome = runQuery(query);
     // A failed open leaves no calendar: an event is then looked for in every
     // calendar, never only in the one opened before.
     currentFolder_ = outcome.result();
@@ -145,7 +147,8 @@ bool BVCal::createCalendar(const std::string& name) {
     const auto outcome = runQuery(cal::calendarsInsert(calendar));
     if (outcome.isFailed()) return false;
     currentFolder_ = outcome.result();
-    return true;
+    // Unconfirmed after a time-out: the calendar may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVCal::Calendar> BVCal::getCurrentFolder() {
@@ -186,7 +189,9 @@ rest::Outcome<BVCal::Event> BVCal::eventIn(const std::string& calendarId,
                                            const std::string& eventId, int maxSlices) {
     RunOptions options;
     options.maxSlices = maxSlices;
-    auto outcome = runQuery(cal::eventsGet(calendarId, eventId), options);
+    auto query = cal::eventsGet(calendarId, eventId);
+    query.setIdentifierMember("id");  // an answer without it is no event
+    auto outcome = runQuery(query, options);
     if (outcome.result()) {
         Event event = *outcome.result();
         event.setCalendarId(calendarId);

@@ -131,6 +131,15 @@ bool BVContact::isGroupName(const std::optional<std::string>& resourceName) {
     return false;
 }
 
+bool BVContact::mayOpen(const rest::Query& query, const std::string& resourceName,
+                        std::string_view prefix) {
+    if (auto refused = service()->refusalOf(query)) {
+        lastError()->setErrorWithNSError(*refused);
+        return false;
+    }
+    return isResourceNameUnder(resourceName, prefix);
+}
+
 std::optional<std::vector<BVContact::ContactGroup>> BVContact::getFolderList(
     const std::optional<std::string>&) {
     syslogLine("Entered getFolderList function");
@@ -198,8 +207,11 @@ std::optional<std::vector<BVContact::ContactGroup>> BVContact::serverFolderList(
 
 std::optional<BVContact::ContactGroup> BVContact::openFolder(const std::string& resourceName) {
     lastError()->clearError();
-    if (!hasService() || !isGroupName(resourceName)) return std::nullopt;
-    const auto outcome = runQuery(people::contactGroupsGet(resourceName));
+    if (!hasService()) return std::nullopt;
+    auto query = people::contactGroupsGet(resourceName);
+    if (!mayOpen(query, resourceName, "contactGroups/")) return std::nullopt;
+    query.setIdentifierMember("resourceName");  // an answer without it opens no group
+    const auto outcome = runQuery(query);
     if (outcome.isFailed()) {
         // An unknown group is the engine's to report, as an invalid folder ID.
         if (outcome.error()->description.find("not found") != std::string::npos) {
@@ -247,7 +259,8 @@ bool BVContact::newFolder(const ContactGroup& parent, const std::string& name) {
     const auto outcome = runQuery(people::contactGroupsCreate(request));
     if (outcome.isFailed()) return false;
     currentGroup_ = outcome.result();
-    return true;
+    // Unconfirmed after a time-out: the group may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVContact::ContactGroup> BVContact::getCurrentFolder() {

@@ -162,6 +162,12 @@ protected:
     bool hasService();
     bool isPersonName(const std::string& resourceName);
     bool isGroupName(const std::optional<std::string>& resourceName);
+    // Whether an open of `resourceName` may send `query`. An ID too long for
+    // a URL fails as the request would, whatever its form; one that is no
+    // resource name under `prefix` names nothing Google holds, and nothing is
+    // reported: the engine calls the ID invalid.
+    bool mayOpen(const rest::Query& query, const std::string& resourceName,
+                 std::string_view prefix);
 
 private:
     std::optional<std::vector<ContactGroup>> serverFolderList(

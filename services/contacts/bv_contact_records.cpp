@@ -35,8 +35,11 @@ bool isMemberOf(const people::Person& person, const std::string& groupId) {
 
 std::optional<BVContact::Person> BVContact::openRecord(const std::string& resourceName) {
     lastError()->clearError();
-    if (!hasService() || !isPersonName(resourceName)) return std::nullopt;
-    const auto outcome = runQuery(people::peopleGet(resourceName, std::string(kPersonReadMask)));
+    if (!hasService()) return std::nullopt;
+    auto query = people::peopleGet(resourceName, std::string(kPersonReadMask));
+    if (!mayOpen(query, resourceName, "people/")) return std::nullopt;
+    query.setIdentifierMember("resourceName");  // an answer without it opens no person
+    const auto outcome = runQuery(query);
     if (outcome.isFailed()) return std::nullopt;
     currentContact_ = outcome.result();  // none after a time-out
     return currentContact_;

@@ -107,7 +107,9 @@ std::optional<BVMail::Label> BVMail::openFolder(const std::string& labelId) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
     forgetReadAhead();
-    const auto outcome = runQuery(rest::gmail::labelsGet(userID_, labelId));
+    auto query = rest::gmail::labelsGet(userID_, labelId);
+    query.setIdentifierMember("id");  // an answer without it opens no label
+    const auto outcome = runQuery(query);
     if (outcome.isFailed()) return std::nullopt;
     currentLabel_ = outcome.result();
     return currentLabel_;
@@ -122,7 +124,8 @@ bool BVMail::newFolder(const std::optional<Label>& parent, const std::string& na
     const auto outcome = runQuery(rest::gmail::labelsCreate(userID_, label));
     if (outcome.isFailed()) return false;
     currentLabel_ = outcome.result();
-    return true;
+    // Unconfirmed after a time-out: the label may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVMail::Label> BVMail::getCurrentFolder() {

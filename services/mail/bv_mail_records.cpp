@@ -43,7 +43,9 @@ std::vector<mail::MessagePart> attachmentPartsOf(
 std::optional<BVMail::Message> BVMail::openRecord(const std::string& messageId) {
     lastError()->clearError();
     if (!canSendRequests()) return std::nullopt;
-    return adoptOpened(runQuery(rest::gmail::messagesGet(userID_, messageId)));
+    auto query = rest::gmail::messagesGet(userID_, messageId);
+    query.setIdentifierMember("id");  // an answer without it opens no message
+    return adoptOpened(runQuery(query));
 }
 
 std::optional<BVMail::Message> BVMail::adoptOpened(const rest::Outcome<Message>& outcome) {

@@ -86,7 +86,9 @@ std::optional<std::vector<BVTask::TaskList>> BVTask::getFolderList(
 std::optional<BVTask::TaskList> BVTask::openFolder(const std::string& taskListId) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    const auto outcome = runQuery(rest::tasks::tasklistsGet(taskListId));
+    auto query = rest::tasks::tasklistsGet(taskListId);
+    query.setIdentifierMember("id");  // an answer without it opens no list
+    const auto outcome = runQuery(query);
     // A failed open leaves no list: no task is opened, tested or deleted in
     // the one opened before.
     currentFolder_ = outcome.result();
@@ -130,7 +132,8 @@ bool BVTask::newFolder(const TaskList& parent, const std::string& name) {
     const auto outcome = runQuery(rest::tasks::tasklistsInsert(list));
     if (outcome.isFailed()) return false;
     if (outcome.result()) currentFolder_ = outcome.result()->copy<TaskList>();
-    return true;
+    // Unconfirmed after a time-out: the list may exist, but no answer says so.
+    return outcome.isAnswered();
 }
 
 std::optional<BVTask::TaskList> BVTask::getCurrentFolder() {
@@ -159,7 +162,9 @@ std::optional<BVTask::Task> BVTask::openRecord(const std::string& taskId) {
     // reported, and the engine calls the ID invalid.
     if (!currentFolder_) return std::nullopt;
     const std::string listId = currentListId();
-    const auto outcome = runQuery(rest::tasks::tasksGet(listId, taskId));
+    auto query = rest::tasks::tasksGet(listId, taskId);
+    query.setIdentifierMember("id");  // an answer without it opens no task
+    const auto outcome = runQuery(query);
     if (outcome.isFailed()) return std::nullopt;
     currentTask_ = outcome.result();
     if (currentTask_) currentTask_->setTaskListId(listId);

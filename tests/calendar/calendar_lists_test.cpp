@@ -178,7 +178,7 @@ TEST_F(CalendarTest, ANewCalendarTakesTheLocalZoneAndBecomesCurrent) {
     EXPECT_EQ(cal_->m_currentFolderParent()->identifier(), work_);
 
     google_.injectFault("calendar.calendars.insert", fake::Fault::unanswered());
-    EXPECT_TRUE(cal_->newCalFolder(*cal_->m_currentFolder(), "Late"));
+    EXPECT_FALSE(cal_->newCalFolder(*cal_->m_currentFolder(), "Late"));
     EXPECT_FALSE(cal_->m_currentFolder());
     expectClear(error());
 }

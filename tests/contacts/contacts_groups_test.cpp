@@ -87,11 +87,15 @@ TEST_F(ContactGroupsTest, OpeningAGroupByResourceName) {
     };
     const Case cases[] = {
         {"known", family, true, 0, 1},
-        // The service's "not found" is the engine's to report.
+        // The service's "not found" is the engine's to report, and so is a
+        // name of no group's form, which is not sent.
         {"unknown", "contactGroups/0000000000000000", false, 0, 1},
-        {"not a group", "people/c1", false, -4, 0},
-        {"a path beyond a group", family + "/members:modify", false, -4, 0},
-        {"no ID", "contactGroups/", false, -4, 0},
+        {"not a group", "people/c1", false, 0, 0},
+        {"a path beyond a group", family + "/members:modify", false, 0, 0},
+        {"no ID", "contactGroups/", false, 0, 0},
+        // Refused as its request would be, whatever its form.
+        {"too long for a URL", "bogus" + std::string(20000, 'x'), false, -1000, 0},
+        {"a group too long for a URL", "contactGroups/" + std::string(20000, 'x'), false, -1000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,10 +105,7 @@ TEST_F(ContactGroupsTest, OpeningAGroupByResourceName) {
         if (group) {
             EXPECT_EQ(group->name(), "Family");
         }
-        EXPECT_EQ(error().Code(), c.code);
-        if (c.code != 0) {
-            expectError(error(), "Invalid resource name specified.", -4, c.name);
-        }
+        EXPECT_EQ(error().Code(), c.code) << error().toString();
         EXPECT_EQ(google_.requests().size(), c.requests);
     }
     // The group opened is not the adapter's current group.
@@ -213,9 +214,9 @@ TEST_F(ContactGroupsTest, NewGroupBecomesTheCurrentGroup) {
     EXPECT_FALSE(contacts_->newFolder(parent, "Book club"));
     EXPECT_EQ(error().Code(), 409);
 
-    // No answer in time still answers YES, with no current group.
+    // No answer in time: no group is confirmed, and none is current.
     google_.injectFault("people.contactGroups.create", fake::Fault::unanswered());
-    EXPECT_TRUE(contacts_->newFolder(parent, "Late"));
+    EXPECT_FALSE(contacts_->newFolder(parent, "Late"));
     expectClear(error());
     EXPECT_EQ(contacts_->m_currentGroup(), std::nullopt);
 }

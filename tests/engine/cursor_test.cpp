@@ -47,16 +47,18 @@ TEST_F(CursorTest, FolderWalkKeepsItsPlaceWhenATypeIsRefusedOrHasNoFolders) {
     EXPECT_EQ(funcs_->getFirstFolder("Event"), "!!ERROR!!");
     EXPECT_THAT(funcs_->m_foldersMail(), Optional(SizeIs(labels)));
 
-    // No labels (the list went unanswered): the lists are reset, but the
-    // current folder and its type stay; the record says the wait ran out.
+    // No labels (the list went unanswered, so it failed): the lists are
+    // reset, but the current folder and its type stay; the record says the
+    // wait ran out.
     google_.injectFault("gmail.users.labels.list", fake::Fault::unanswered());
-    EXPECT_EQ(funcs_->getFirstFolder("MAIL"), "END");
+    EXPECT_EQ(funcs_->getFirstFolder("MAIL"), "!!ERROR!!");
     EXPECT_EQ(funcs_->getLastError(),
               "Message: The request timed out.\r\nCode: -1001\r\nExtended: GetFirstFolder");
-    EXPECT_THAT(funcs_->m_foldersMail(), Optional(SizeIs(0)));
+    EXPECT_EQ(funcs_->m_foldersMail(), std::nullopt);
     EXPECT_EQ(currentFolderId(), first);
     EXPECT_EQ(funcs_->m_strFolderType(), "mail");
-    EXPECT_EQ(funcs_->getNextFolder(), "END");
+    EXPECT_EQ(funcs_->getNextFolder(), "!!ERROR!!");
+    EXPECT_THAT(funcs_->getLastError(), ::testing::StartsWith("Message: No folders acquired"));
 }
 
 TEST_F(CursorTest, FolderOperationsSwitchTheFiltersOffAndKeepTheirTexts) {

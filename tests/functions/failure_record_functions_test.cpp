@@ -2,7 +2,8 @@
 // or failure value, so a script that loops to "END" keeps working, and
 // ZORV_GetLastError says what went wrong — a server that never answers, or
 // drips its answer a byte at a time, is a time-out with the operation's label,
-// never "Success" and never an invalid ID.
+// never "Success" and never an invalid ID. A folder list or a new folder that
+// Google did not confirm answers the failure value.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -63,17 +64,33 @@ protected:
 std::vector<Flow> flows() {
     using T = FailureRecordTest;
     auto none = [](T&) {};
+    auto firstFolder = [](const char* type) {
+        return [type](T& t) { return t.run({"ZORV_GetFirstFolder", type}); };
+    };
+    // A new folder is made beside an open one of its type.
+    auto opened = [](std::function<std::string(T&)> id, const char* type) {
+        return [id, type](T& t) { t.step({"ZORV_OpenFolder", id(t), type}); };
+    };
+    auto newFolder = [](T& t) { return t.run({"ZORV_NewFolder", "Late"}); };
     return {
-        {"calendar walk", "calendar.calendarList.list", none,
-         [](T& t) {
-             return t.run({"ZORV_GetFirstFolder", "calendar"});
-         },
-         "END", "GetFirstFolder"},
-        {"task walk", "tasks.tasklists.list", none,
-         [](T& t) {
-             return t.run({"ZORV_GetFirstFolder", "task"});
-         },
-         "END", "GetFirstFolder"},
+        {"mail walk", "gmail.users.labels.list", none, firstFolder("mail"), "!!ERROR!!",
+         "GetFirstFolder"},
+        {"calendar walk", "calendar.calendarList.list", none, firstFolder("calendar"), "!!ERROR!!",
+         "GetFirstFolder"},
+        {"contacts walk", "people.contactGroups.list", none, firstFolder("contact"), "!!ERROR!!",
+         "GetFirstFolder"},
+        {"task walk", "tasks.tasklists.list", none, firstFolder("task"), "!!ERROR!!",
+         "GetFirstFolder"},
+        {"new label", "gmail.users.labels.create",
+         opened([](T&) { return std::string("INBOX"); }, "mail"), newFolder, "!!ERROR!!",
+         "NewFolder"},
+        {"new calendar", "calendar.calendars.insert",
+         opened([](T& t) { return t.primary_; }, "calendar"), newFolder, "!!ERROR!!", "NewFolder"},
+        {"new contact group", "people.contactGroups.create",
+         opened([](T&) { return std::string("contactGroups/myContacts"); }, "contact"), newFolder,
+         "!!ERROR!!", "NewFolder"},
+        {"new task list", "tasks.tasklists.insert",
+         opened([](T& t) { return t.taskList_; }, "task"), newFolder, "!!ERROR!!", "NewFolder"},
         {"message list", "gmail.users.messages.list",
          [](T& t) {
              t.step({"ZORV_OpenFolder", "INBOX", "mail"});

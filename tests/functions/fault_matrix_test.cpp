@@ -159,7 +159,7 @@ std::vector<Flow> flows() {
          [](T& t) {
              return t.run({"ZORV_GetFirstFolder", "mail"});
          },
-         [](T& t, const std::string& a) { return a == t.firstLabel(); }, "END"},
+         [](T& t, const std::string& a) { return a == t.firstLabel(); }, kError},
         {"mail record walk", "gmail.users.messages.get", true,
          [](T& t) {
              t.step({"ZORV_OpenFolder", "INBOX", "mail"});
@@ -214,7 +214,7 @@ std::vector<Flow> flows() {
          [](T& t) {
              return t.run({"ZORV_GetFirstFolder", "calendar"});
          },
-         [](T& t, const std::string& a) { return a == t.primary_; }, "END"},
+         [](T& t, const std::string& a) { return a == t.primary_; }, kError},
         {"calendar open", "calendar.events.get", true, none,
          [](T& t) {
              return t.run({"ZORV_OpenRecord", t.eventId_, "event"});
@@ -236,7 +236,7 @@ std::vector<Flow> flows() {
          [](T& t) {
              return t.run({"ZORV_GetFirstFolder", "contact"});
          },
-         [](T&, const std::string& a) { return a == "contactGroups/myContacts"; }, "END", 120},
+         [](T&, const std::string& a) { return a == "contactGroups/myContacts"; }, kError, 120},
         {"contact open", "people.people.get", true, none,
          [](T& t) {
              return t.run({"ZORV_OpenRecord", kMaria, "contact"});
@@ -254,7 +254,7 @@ std::vector<Flow> flows() {
          [](T& t) {
              return t.run({"ZORV_GetFirstFolder", "task"});
          },
-         [](T&, const std::string& a) { return !a.empty() && a != kError && a != "END"; }, "END"},
+         [](T&, const std::string& a) { return !a.empty() && a != kError && a != "END"; }, kError},
         {"task open", "tasks.tasks.get", true,
          [](T& t) {
              t.step({"ZORV_OpenFolder", t.taskList_, "task"});

@@ -232,14 +232,15 @@ TEST_P(HostileAnswerFunctionTest, ACreateAnsweredWithoutAnIdentifierIsUnreadable
     EXPECT_EQ(errorCode(), kUnreadable) << errorText();
 }
 
-// Every page hands out a new token: the list ends with the wait (or the page
+// Every page hands out a new token: the list fails with the wait (or the page
 // limit, if a fast machine reaches it first), as a wait that runs out, and
 // then nothing more is asked for.
 TEST_P(HostileAnswerFunctionTest, EndlessPagesEndWithTheWait) {
     constexpr const char* kLists = "tasks.tasklists.list";
     google_.injectFault(kLists, fake::Fault::endlessPages(), 1'000'000);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(call("ZORV_GetFirstFolder", {"task"}), "END");
+    EXPECT_EQ(call("ZORV_GetFirstFolder", {"task"}), kError);
+    EXPECT_EQ(errorCode(), "-1001") << errorText();
     // Generous for a slow machine: only a call that waits its wait out over
     // and over, or never stops, comes back later.
     EXPECT_LE(std::chrono::steady_clock::now() - start,

@@ -174,8 +174,9 @@ TEST_F(MailWalkTest, FilteredWalkListsOnlyTheMatches) {
 }
 
 // A failed message list reads as an empty folder whose record holds the
-// reason; a failed label list is the caller's error. A request that gets no
-// answer in time reads as an empty list either way, recorded as a time-out.
+// reason; a failed label list is the caller's error, and so is one that gets
+// no answer in time. An unanswered message list reads as an empty list,
+// recorded as a time-out.
 TEST_F(MailWalkTest, FailedAndUnansweredListsAreToldApart) {
     fillMailbox();
     struct Case {
@@ -197,14 +198,14 @@ TEST_F(MailWalkTest, FailedAndUnansweredListsAreToldApart) {
          {"ZORV_GetFirstFolder", "mail"},
          "!!ERROR!!",
          refusal},
-        // An empty answer stays empty, so a walk to "END" ends; the record
-        // tells why.
         {"label list unanswered",
          kLabels,
          unanswered,
          {"ZORV_GetFirstFolder", "mail"},
-         "END",
+         "!!ERROR!!",
          timedOut + "GetFirstFolder"},
+        // An empty answer stays empty, so a walk to "END" ends; the record
+        // tells why.
         {"message list refused", kList, refused, {"ZORV_GetFirstRecord"}, "END", refusal},
         {"message list unanswered",
          kList,

@@ -1,8 +1,9 @@
 // ZORV_OpenFolder and ZORV_OpenRecord of every service, in both editions,
 // against every way a request can fail: only what says there is no such
-// object (Google's 404, its 400 for an ID it cannot take, nothing found) reads
-// as an invalid ID; an outage reads as it does everywhere else, so a script
-// never takes a folder or record for gone while Google is down.
+// object (Google's 404, its 400 for an ID it cannot take, nothing found, an ID
+// of no form the service takes) reads as an invalid ID; an outage reads as it
+// does everywhere else, so a script never takes a folder or record for gone
+// while Google is down.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -115,6 +116,11 @@ std::vector<FaultCase> faultCases() {
         {"empty body", fake::Fault::emptyBody(), 1, "-1017", ""},
         {"cut-off body", fake::Fault::cutOff(), 5, "-1005", ""},
         {"dropped connection", fake::Fault::drop(), 10, "-1005", ""},
+        // Not the item asked for: an answer without its ID.
+        {"no ID", fake::Fault::body("{}"), 1, "-1017",
+         "The service's answer could not be read as JSON."},
+        {"members but no ID", fake::Fault::body(R"({"etag":"e1","kind":"x"})"), 1, "-1017",
+         "The service's answer could not be read as JSON."},
     };
 }
 
@@ -135,6 +141,7 @@ protected:
     std::string openMeeting(const std::string& id, std::optional<fake::Fault> fault, int times) {
         restart();
         open().prepare(*this);
+        google_.clearRequests();
         if (fault) google_.injectFault(open().method, *fault, times);
         return run(open().call(*this, id));
     }
@@ -167,10 +174,13 @@ TEST_P(OpenFailures, OnlyWhatSaysNoSuchObjectIsAnInvalidId) {
                   std::string("Message: The request timed out.\r\nCode: -1001\r\nExtended: ") +
                       (open().folder ? "OpenFolder" : "OpenRecord"));
     }
-    {
-        SCOPED_TRACE("an ID too long for a URL");
-        EXPECT_EQ(openMeeting(open().idPrefix + std::string(20000, 'x'), std::nullopt, 0), kError);
+    // Too long for a URL whatever its form: refused before anything is sent.
+    const std::string longTail(20000, 'x');
+    for (const std::string& tooLong : {open().idPrefix + longTail, "bogus" + longTail}) {
+        SCOPED_TRACE("an ID too long for a URL: " + tooLong.substr(0, 8));
+        EXPECT_EQ(openMeeting(tooLong, std::nullopt, 0), kError);
         EXPECT_EQ(errorCode(), "-1000") << errorText();
+        EXPECT_EQ(google_.requestCount(open().method), 0u);
     }
 }
 
@@ -266,6 +276,45 @@ TEST_P(EventOpens, TheSearchThroughEveryCalendarSharesOneWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, EventOpens, ::testing::Values(&kDesktop, &kServer),
+                         [](const ::testing::TestParamInfo<const EditionCase*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+using ContactOpens = EventOpens;
+
+// A contact ID of no form People takes (a group's for a person, a person's
+// for a group, none at all) names nothing it holds: an invalid ID, found
+// without asking.
+TEST_P(ContactOpens, AnIdOfNoContactFormIsAnInvalidId) {
+    struct Case {
+        const char* function;
+        const char* id;
+        const char* invalid;
+    };
+    constexpr const char* kInvalidFolder =
+        "Message: Invalid folder ID specified.\r\nCode: -16003\r\nExtended: OpenFolder";
+    constexpr const char* kInvalidRecord =
+        "Message: Invalid record ID specified.\r\nCode: -16003\r\nExtended: OpenRecord";
+    const Case cases[] = {
+        {"ZORV_OpenFolder", "bogus", kInvalidFolder},
+        {"ZORV_OpenFolder", "people/c1", kInvalidFolder},
+        {"ZORV_OpenFolder", "contactGroups/", kInvalidFolder},
+        {"ZORV_OpenFolder", "contactGroups/a/b", kInvalidFolder},
+        {"ZORV_OpenRecord", "bogus", kInvalidRecord},
+        {"ZORV_OpenRecord", "contactGroups/x", kInvalidRecord},
+        {"ZORV_OpenRecord", "people/", kInvalidRecord},
+        {"ZORV_OpenRecord", "people/c1/x", kInvalidRecord},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " " + c.id);
+        EXPECT_EQ(run({c.function, c.id, "contact"}), kError);
+        EXPECT_EQ(errorText(), c.invalid);
+    }
+    EXPECT_EQ(google_.requestCount("people.contactGroups.get"), 0u);
+    EXPECT_EQ(google_.requestCount("people.people.get"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ContactOpens, ::testing::Values(&kDesktop, &kServer),
                          [](const ::testing::TestParamInfo<const EditionCase*>& info) {
                              return std::string(info.param->name);
                          });

@@ -125,7 +125,7 @@ const OutcomeCase kOutcomeCases[] = {
     {"openFolder", "gmail.users.labels.get", 404,
      [](BVMail& m) { return shown(m.openFolder("SENT")); }, "none", "none", true},
     {"newFolder", "gmail.users.labels.create", 500,
-     [](BVMail& m) { return shown(m.newFolder(inboxLabel(), "Fresh")); }, "NO", "YES", true},
+     [](BVMail& m) { return shown(m.newFolder(inboxLabel(), "Fresh")); }, "NO", "NO", true},
 };
 
 class MailOutcomeTest : public MailTest, public ::testing::WithParamInterface<OutcomeCase> {

@@ -143,7 +143,7 @@ const OutcomeCase kOutcomeCases[] = {
      "none", kClear},
     {"newFolder", "tasks.tasklists.insert", 500,
      [](Subject& s) { return shown(s.tasks.newFolder(s.list, "Fresh")); }, "NO", kServiceError,
-     "YES", kClear},
+     "NO", kClear},
     {"openRecord", "tasks.tasks.get", 404,
      [](Subject& s) { return shown(s.tasks.openRecord(s.taskId)); }, "none", kServiceError, "none",
      kClear},

@@ -1,7 +1,7 @@
 // ZORV_DeleteRecord over the services that delete (calendar, contacts, tasks),
 // in both editions: a delete whose answer was lost after it took effect is
 // sent again and reads as done when the item is gone by then, while a first
-// 404 stays a failure.
+// 404 stays a failure; an ID no URL can hold fails at once, with nothing sent.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -168,6 +168,28 @@ INSTANTIATE_TEST_SUITE_P(Deletes, FirstDeleteAnswer,
                              return testNameOf(std::string(std::get<0>(info.param).name) + "_" +
                                                std::get<1>(info.param)->name);
                          });
+
+class LongDeleteId : public DeleteRecordTest,
+                     public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+};
+
+// No adapter is asked about an ID longer than any URL: nothing is sent, not
+// even the calendar list that the search for an event starts with.
+TEST_P(LongDeleteId, FailsAtOnceWithNothingSent) {
+    google_.clearRequests();
+    for (const size_t size : {size_t{16 * 1024 + 1}, size_t{10 * 1000 * 1000}}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(callWith("ZORV_DeleteRecord", {std::string(size, 'a'), "no"}), "!!ERROR!!");
+        EXPECT_EQ(errorText(),
+                  "Message: The request URL is longer than 16 KB; it was not sent.\r\nCode: -1000");
+    }
+    EXPECT_THAT(google_.requests(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, LongDeleteId, ::testing::Values(&kDesktop, &kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace brisvane::testing

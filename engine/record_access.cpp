@@ -5,6 +5,7 @@
 #include "common/traced_function.h"
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
+#include "platform/http/url_policy.h"
 #include "platform/text/objc.h"
 
 namespace brisvane {
@@ -135,6 +136,12 @@ bool BVFuncs::deleteRecord(const std::string& recordId, bool permanently) {
     clearError();
     return guarded(label::kDeleteRecord, false, [&] {
         if (!signedInFor(label::kDeleteRecord)) return false;
+        // Each adapter's check (and each calendar's) would encode such an ID
+        // only to see its URL refused: it fails here, with nothing sent.
+        if (const auto refused = http::refuseUrlValue(recordId)) {
+            lastError_->setErrorWithNSError(*refused);
+            return false;
+        }
         for (const ServiceKind kind : kDeletionOrder) {
             const std::optional<bool> deleted = withAdapter(kind, [&](auto access) {
                 return deleteIfKnown(access.adapter, recordId, permanently);

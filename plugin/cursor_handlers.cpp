@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/engine_errors.h"
 #include "platform/syslog/syslog.h"
 #include "plugin/conversions.h"
 #include "plugin/plugin_state.h"
@@ -10,9 +11,32 @@ namespace brisvane::plugin {
 
 namespace {
 
+// The argument that ZORV_DeleteRecord and ZORV_SetFieldValue need beyond the
+// one their registration lets the host pass alone.
+constexpr int32_t kMissingArgumentCode = -16008;
+constexpr char kNoPermanent[] = "No permanent parameter specified.";
+constexpr char kNoFieldData[] = "No fieldData parameter specified.";
+
 // A text argument the handler's count guarantees to be there.
 std::string requiredText(const FMX_DataVectObj* args, uint32_t position) {
     return textArgument(args, position).value_or("");
+}
+
+// The usual handler over [2, maximum] arguments, for a function registered
+// with a minimum of one: given one, the call fails with a record that names
+// the argument missing; other counts outside the range leave the record alone.
+template <typename Answer>
+int16_t handlerNeedingTwo(const FMX_DataVectObj* args, FMX_DataObj* result, uint32_t maximum,
+                          const char* missing, std::string_view label, Answer&& answer) noexcept {
+    return guardedHandler(result, [&] {
+        if (argumentCount(args) == 1) {
+            engine().lastError()->setErrorWithText(missing, kMissingArgumentCode,
+                                                   std::string(label));
+            setTextResult(result, kErrorResult);
+            return;
+        }
+        textHandler(args, result, 2, maximum, answer);
+    });
 }
 
 }  // namespace
@@ -103,9 +127,11 @@ int16_t ZORV_NewRecord(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj* ar
 // Registered with a minimum of one argument, so the host lets one through.
 int16_t ZORV_DeleteRecord(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj* args,
                           FMX_DataObj* result) noexcept {
-    return textHandler(args, result, 2, 2, [&] {
-        return answerFromYesNo(engine().deleteRecord(requiredText(args, 0), BoolFromDV(args, 1)));
-    });
+    return handlerNeedingTwo(
+        args, result, 2, kNoPermanent, engine_errors::label::kDeleteRecord, [&] {
+            return answerFromYesNo(
+                engine().deleteRecord(requiredText(args, 0), BoolFromDV(args, 1)));
+        });
 }
 
 int16_t ZORV_SaveRecord(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj* args,
@@ -124,10 +150,11 @@ int16_t ZORV_GetFieldValue(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj
 // Registered with a minimum of one argument, so the host lets one through.
 int16_t ZORV_SetFieldValue(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj* args,
                            FMX_DataObj* result) noexcept {
-    return textHandler(args, result, 2, 3, [&] {
-        return answerFromYesNo(engine().setFieldValue(requiredText(args, 0), textArgument(args, 1),
-                                                      textArgument(args, 2)));
-    });
+    return handlerNeedingTwo(
+        args, result, 3, kNoFieldData, engine_errors::label::kSetFieldValue, [&] {
+            return answerFromYesNo(engine().setFieldValue(
+                requiredText(args, 0), textArgument(args, 1), textArgument(args, 2)));
+        });
 }
 
 int16_t ZORV_FilterByField(int16_t, const FMX_ExprEnvObj*, const FMX_DataVectObj* args,

@@ -103,6 +103,23 @@ int createTemporaryBeside(const std::string& path, std::string& tempPath, mode_t
     return -1;
 }
 
+// Opens the existing target for writing without truncating it, which proves
+// the process may write it, and reads its mode from that open file. A file
+// with no write bit is refused too, even where the process could write it
+// anyway (as root): replacing it would defeat its protection.
+bool mayReplace(const std::string& path, struct stat& target, PlatformError* error) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 || ::fstat(fd.get(), &target) != 0) {
+        reportErrno(error, errno, "Cannot write the file", path);
+        return false;
+    }
+    if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        reportErrno(error, EACCES, "Cannot write the file", path);
+        return false;
+    }
+    return true;
+}
+
 void syncFolder(const std::string& folder) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());  // best effort: the rename itself is already done
@@ -175,6 +192,7 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> conte
         report(error, EINVAL, "\"" + path + "\" is not a regular file");
         return false;
     }
+    if (exists && !mayReplace(path, target, error)) return false;
     const mode_t createMode = access == NewFileAccess::ownerOnly ? 0600 : 0666;
     std::string tempPath;
     Fd fd(createTemporaryBeside(path, tempPath, exists ? 0600 : createMode));

@@ -38,9 +38,11 @@ enum class NewFileAccess { usual, ownerOnly };
 // Writes `contents` to a new file in the target's folder, flushes it to disk
 // and renames it over the target, so a reader sees the old file or the whole
 // new one, never a part. A target that exists must be a regular file (a link,
-// a FIFO or a device there is refused, not replaced) and keeps its mode; a new
-// file gets the access asked for. Answers false and fills `error` when given on
-// failure; the target is then untouched and no temporary file is left behind.
+// a FIFO or a device there is refused, not replaced) that the process may
+// write and that has a write bit (one protected against writing is refused and
+// left as it is), and keeps its mode; a new file gets the access asked for.
+// Answers false and fills `error` when given on failure; the target is then
+// untouched and no temporary file is left behind.
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> contents,
                          PlatformError* error = nullptr,
                          NewFileAccess access = NewFileAccess::usual);

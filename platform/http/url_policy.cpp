@@ -40,6 +40,11 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
     return parts;
 }
 
+PlatformError tooLong() {
+    return transportFailure(kMalformedRequest,
+                            "The request URL is longer than 16 KB; it was not sent.");
+}
+
 }  // namespace
 
 bool isLoopbackHost(std::string_view host) {
@@ -48,10 +53,7 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::optional<PlatformError> refuseUrl(std::string_view url) {
-    if (url.size() > kMaxUrlBytes) {
-        return transportFailure(kMalformedRequest,
-                                "The request URL is longer than 16 KB; it was not sent.");
-    }
+    if (url.size() > kMaxUrlBytes) return tooLong();
     const auto parts = parseUrl(url);
     if (!parts || (parts->scheme != "https" && parts->scheme != "http")) {
         return transportFailure(kUnsupportedUrl, "unsupported URL");
@@ -60,6 +62,11 @@ std::optional<PlatformError> refuseUrl(std::string_view url) {
         return transportFailure(kInsecureConnectionRefused,
                                 "Plain http is refused for a host other than loopback; use https.");
     }
+    return std::nullopt;
+}
+
+std::optional<PlatformError> refuseUrlValue(std::string_view value) {
+    if (value.size() > kMaxUrlBytes) return tooLong();
     return std::nullopt;
 }
 

@@ -20,4 +20,9 @@ inline constexpr std::size_t kMaxUrlBytes = 16 * 1024;
 // Why `url` may not be fetched, or none when it may.
 std::optional<PlatformError> refuseUrl(std::string_view url);
 
+// Why no URL that holds `value` (an ID, a search) may be fetched, or none
+// when one may: a value longer than the longest URL is refused as that URL
+// would be, before any is built.
+std::optional<PlatformError> refuseUrlValue(std::string_view value);
+
 }  // namespace brisvane::http

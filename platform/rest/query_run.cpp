@@ -71,6 +71,7 @@ private:
         if (reply.failure) {
             if (settings_.retry && isRetryableFailure(*reply.failure, repeatable) &&
                 retryAfter(backoff())) {
+                answerLost_ = answerLost_ || mayHaveTakenEffect(*reply.failure);
                 return;
             }
             finish(Outcome<Json>::failed(std::move(*reply.failure)));
@@ -81,8 +82,13 @@ private:
             onBody(std::move(response.body));
             return;
         }
+        if (goneByAnEarlierAttempt(response.status)) {
+            onBody({});
+            return;
+        }
         if (settings_.retry && isRetryableStatus(response.status, repeatable) &&
             retryAfter(delayAsked(response))) {
+            answerLost_ = answerLost_ || mayHaveTakenEffect(response.status);
             return;
         }
         Outcome<Json> failed = Outcome<Json>::failed(errorFromResponse(response));
@@ -90,6 +96,13 @@ private:
         if (auto value = response.header("Retry-After"))
             failed.setRetryAfter(retryAfterDelay(*value, settings_.clock->wallNow()));
         finish(std::move(failed));
+    }
+
+    // A delete sent again after an attempt whose answer was lost may find the
+    // item removed by that attempt: gone is what it asked for. A first 404
+    // or 410 stays the failure it is.
+    bool goneByAnEarlierAttempt(long status) const {
+        return answerLost_ && query_.method() == "DELETE" && (status == 404 || status == 410);
     }
 
     std::chrono::milliseconds backoff() {
@@ -209,6 +222,8 @@ private:
     bool done_ = false;
     bool awaitingToken_ = false;
     int retriesMade_ = 0;
+    // An attempt made before may have taken effect, its answer lost.
+    bool answerLost_ = false;
     int pagesRead_ = 0;
     std::optional<std::string> pageToken_;
     std::set<std::string> seenTokens_;

@@ -67,7 +67,9 @@ http::Request requestForQuery(std::string url, const Query& query) {
     request.method = query.method();
     request.url = std::move(url);
     request.headers = query.headers();
-    request.freshConnection = !query.repeatable();
+    // A delete too: a re-sent delete answered 404 or 410 reads as done (see
+    // QueryRun), which holds only when every re-send is this client's own.
+    request.freshConnection = !query.repeatable() || query.method() == "DELETE";
     addHeaderValue(request.headers, "Accept", "application/json");
     if (query.mediaUpload()) {
         setUploadBody(request, query);

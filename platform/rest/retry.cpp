@@ -54,6 +54,15 @@ bool isRetryableFailure(const PlatformError& failure, bool repeatable) {
     return repeatable && http::isTransientFailure(failure.code);
 }
 
+bool mayHaveTakenEffect(const PlatformError& failure) {
+    return failure.code != http::kCannotFindHost && failure.code != http::kCannotConnectToHost &&
+           http::isTransientFailure(failure.code);
+}
+
+bool mayHaveTakenEffect(long status) {
+    return status >= 500;
+}
+
 std::chrono::milliseconds backoffDelay(const RetryPolicy& policy, int retryIndex, double random) {
     auto delay = policy.initialDelay;
     for (int i = 0; i < retryIndex && delay < policy.maxDelay; ++i) delay *= 2;

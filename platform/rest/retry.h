@@ -48,6 +48,13 @@ bool isRetryableStatus(long status, bool repeatable);
 // request that may be repeated only.
 bool isRetryableFailure(const PlatformError& failure, bool repeatable);
 
+// Whether a request that failed this way may have reached the service and
+// taken effect although its answer was lost: after a time-out, a lost
+// connection or a server error it may; after a refused connection, a failed
+// name look-up or a 429 (the service says it did not process it) it has not.
+bool mayHaveTakenEffect(const PlatformError& failure);
+bool mayHaveTakenEffect(long status);
+
 // The wait before retry number `retryIndex` (0 for the first): initialDelay
 // doubled for each retry made, capped at maxDelay, then jittered into its
 // upper half by `random` in [0, 1).

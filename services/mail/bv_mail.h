@@ -155,16 +155,15 @@ public:
 
     // The number of entries of ListAttachments; -1 without a service.
     int64_t getAttachmentCount(const MailRecord& ignored);
-    // The entry's file name; "" when the list is empty.
+    // The entry's file name.
     std::optional<std::string> getAttachmentName(const MailRecord& ignored, int64_t index);
-    // The entry's first non-empty Content-ID header; "" when the list is
-    // empty or the entry has none.
+    // The entry's first non-empty Content-ID header; "" when it has none.
     std::optional<std::string> getAttachmentContentID(const MailRecord& ignored, int64_t index);
     // The entry's content, fetched from Gmail for the opened `message`; sets
     // `fileName` to the entry's file name as soon as the entry is chosen. No
-    // bytes, with a clear record, for an empty list, an entry without an
-    // attachment id, a wait that ended unanswered or data that does not
-    // decode; with the service's error when the request failed.
+    // bytes, with a clear record, for an entry without an attachment id, a
+    // wait that ended unanswered or data that does not decode; with the
+    // service's error when the request failed.
     std::optional<std::string> getAttachmentData(const MailRecord& message, int64_t index,
                                                  std::optional<std::string>& fileName);
     // The same content written atomically to `path`. False with the
@@ -232,12 +231,10 @@ private:
     std::optional<Message> adoptOpened(const rest::Outcome<Message>& outcome);
     rest::TypedQuery<Message> labelChangesQuery(const Message& message) const;
     std::optional<rest::TypedQuery<Message>> newMessageQuery(const Message& message, bool asDraft);
-    struct AttachmentChoice;
     struct Download;
-    AttachmentChoice chooseAttachment(int64_t index);
-    // The entry whose content is fetched: an empty list has no index inside
-    // it, so every index is out of bounds there.
-    AttachmentChoice chooseAttachmentToSave(int64_t index);
+    // The entry at the index; none, with -16007 in lastError, for an index
+    // outside the list (an empty list has no index inside it).
+    const MessagePart* chooseAttachment(int64_t index);
     Download downloadAttachment(const MailRecord& record, const MessagePart& entry);
 
     std::string userID_ = "me";

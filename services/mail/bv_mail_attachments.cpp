@@ -60,13 +60,6 @@ std::string_view bytesOf(const files::Bytes& bytes) {
 
 }  // namespace
 
-// The entry an indexed operation works on: none with the record clear for an
-// empty list, none with -16007 for an index outside it.
-struct BVMail::AttachmentChoice {
-    const MessagePart* entry = nullptr;
-    bool outOfBounds = false;
-};
-
 // What a content download brought: the bytes, or none; `undecodable` when
 // Gmail answered with data that is not Base64.
 struct BVMail::Download {
@@ -74,18 +67,13 @@ struct BVMail::Download {
     bool undecodable = false;
 };
 
-BVMail::AttachmentChoice BVMail::chooseAttachment(int64_t index) {
-    if (listAttachments_.empty()) return {};
-    return chooseAttachmentToSave(index);
-}
-
-BVMail::AttachmentChoice BVMail::chooseAttachmentToSave(int64_t index) {
+const BVMail::MessagePart* BVMail::chooseAttachment(int64_t index) {
     if (index < 0 || static_cast<uint64_t>(index) >= listAttachments_.size()) {
         lastError()->setErrorWithText(std::string(adapter_errors::kIndexOutOfBoundsMessage),
                                       adapter_errors::kIndexOutOfBounds, "");
-        return {nullptr, true};
+        return nullptr;
     }
-    return {&listAttachments_[static_cast<size_t>(index)], false};
+    return &listAttachments_[static_cast<size_t>(index)];
 }
 
 BVMail::Download BVMail::downloadAttachment(const MailRecord& record, const MessagePart& entry) {
@@ -113,17 +101,17 @@ int64_t BVMail::getAttachmentCount(const MailRecord&) {
 std::optional<std::string> BVMail::getAttachmentName(const MailRecord&, int64_t index) {
     lastError()->clearError();
     if (!hasService()) return answers::error();
-    const AttachmentChoice chosen = chooseAttachment(index);
-    if (!chosen.entry) return std::string(chosen.outOfBounds ? answers::kError : "");
-    return chosen.entry->filename();
+    const MessagePart* entry = chooseAttachment(index);
+    if (!entry) return answers::error();
+    return entry->filename();
 }
 
 std::optional<std::string> BVMail::getAttachmentContentID(const MailRecord&, int64_t index) {
     lastError()->clearError();
     if (!hasService()) return answers::error();
-    const AttachmentChoice chosen = chooseAttachment(index);
-    if (!chosen.entry) return std::string(chosen.outOfBounds ? answers::kError : "");
-    const auto headers = chosen.entry->as<rest::gmail::MessagePart>().headers();
+    const MessagePart* entry = chooseAttachment(index);
+    if (!entry) return answers::error();
+    const auto headers = entry->as<rest::gmail::MessagePart>().headers();
     return mail::getPayloadField("contentid",
                                  headers.value_or(std::vector<rest::gmail::MessagePartHeader>{}));
 }
@@ -132,20 +120,20 @@ std::optional<std::string> BVMail::getAttachmentData(const MailRecord& message, 
                                                      std::optional<std::string>& fileName) {
     lastError()->clearError();
     if (!hasService()) return std::nullopt;
-    const AttachmentChoice chosen = chooseAttachmentToSave(index);
-    if (!chosen.entry) return std::nullopt;
-    fileName = chosen.entry->filename();
-    return downloadAttachment(message, *chosen.entry).bytes;
+    const MessagePart* entry = chooseAttachment(index);
+    if (!entry) return std::nullopt;
+    fileName = entry->filename();
+    return downloadAttachment(message, *entry).bytes;
 }
 
 bool BVMail::saveAttachmentToFile(const MailRecord& message, const std::optional<std::string>& path,
                                   int64_t index) {
     lastError()->clearError();
     if (!hasService()) return false;
-    const AttachmentChoice chosen = chooseAttachmentToSave(index);
-    if (!chosen.entry) return false;
+    const MessagePart* entry = chooseAttachment(index);
+    if (!entry) return false;
     if (!path) throw std::invalid_argument("No file path was given to save the attachment to.");
-    const Download download = downloadAttachment(message, *chosen.entry);
+    const Download download = downloadAttachment(message, *entry);
     if (download.undecodable) lastError()->setErrorWithText("", 0, "");
     if (!download.bytes) return false;
     PlatformError writeError;

@@ -504,6 +504,8 @@ void FakeGoogle::Impl::handle(const httplib::Request& httpRequest, httplib::Resp
     }
     const auto drop = [&] { shutDownConnection(httpRequest.local_port, httpRequest.remote_port); };
     if (!route) return writeResponse(unrouted(request), response);
+    // Done whatever the fault then makes of the answer.
+    if (fault && fault->servedFirst) serve(*route, request);
     if (fault && fault->kind == Fault::Kind::Delay && waitOrStop(fault->delay)) return drop();
     if (fault && fault->kind == Fault::Kind::Unanswered &&
         !holdUntilRelease(releasesBefore,

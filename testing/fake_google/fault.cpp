@@ -87,8 +87,14 @@ Fault Fault::withHeader(std::string name, std::string value) && {
     return std::move(*this);
 }
 
+Fault Fault::afterTheWork() && {
+    servedFirst = true;
+    return std::move(*this);
+}
+
 std::string Fault::describe() const {
-    return target.empty() ? what() : what() + " for " + target;
+    const std::string when = servedFirst ? what() + " after the work" : what();
+    return target.empty() ? when : when + " for " + target;
 }
 
 std::string Fault::what() const {

@@ -38,6 +38,8 @@ struct Fault {
     bool untilReleased = false;
     // Only a call whose path ends in this segment (an ID) meets it; "": any call.
     std::string target;
+    // The service does the work first; the fault then takes the place of its answer.
+    bool servedFirst = false;
 
     static Fault httpStatus(int status, std::string message = "");
     static Fault delayed(std::chrono::milliseconds delay);
@@ -68,6 +70,9 @@ struct Fault {
     // segment of its path, percent-encoding kept), whatever calls come first.
     Fault forResource(std::string id) &&;
     Fault withHeader(std::string name, std::string value) &&;
+    // The call takes effect and its answer is lost: a status or a dropped
+    // connection where the service's answer would have been.
+    Fault afterTheWork() &&;
 
     std::string describe() const;
 

@@ -191,6 +191,27 @@ TEST_F(FaultsTest, ACutOffAnswerIsLostAfterTheWorkWasDone) {
     EXPECT_EQ(google_.gmail().messageCount(), 1u);  // sent, though the client never heard so
 }
 
+// The work is done before the fault takes the answer's place: the client
+// hears of a failure although the message is gone.
+TEST_F(FaultsTest, AFaultAfterTheWorkLosesTheAnswerOfWorkDone) {
+    const std::string kept = google_.gmail().addMessage(mail("kept"));
+    const std::pair<const char*, Fault> cases[] = {
+        {"status", Fault::httpStatus(503).afterTheWork()},
+        {"drop", Fault::drop().afterTheWork()},
+    };
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        const std::string id = google_.gmail().addMessage(mail(name));
+        google_.injectFault("gmail.users.messages.delete", fault);
+        const Reply lost = api().del(kMessages + "/" + id);
+        EXPECT_EQ(lost.status, std::string_view(name) == "status" ? 503 : 0);
+        EXPECT_EQ(google_.gmail().message(id), std::nullopt);
+        EXPECT_EQ(api().del(kMessages + "/" + id).status, 404);
+    }
+    EXPECT_TRUE(google_.gmail().message(kept).has_value());
+    EXPECT_THAT(google_.unhitFaults(), ::testing::IsEmpty());
+}
+
 TEST_F(FaultsTest, TheOAuthEndpointsTakeFaultsToo) {
     google_.injectFault("oauth2.token", Fault::httpStatus(500));
     const Reply reply = api().postForm(

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -191,4 +193,68 @@ TEST_F(FilesTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_NE(error.code, 0);
     EXPECT_EQ(contentOf("taken/inside"), "kept");
     EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
+}
+
+// A file protected against writing is not replaced by writing beside it and
+// renaming: without a write bit it is refused even where the process could
+// write it (as root), with the error of a file that cannot be written.
+TEST_F(FilesTest, AnAtomicWriteRefusesAFileWithoutAWriteBitAndLeavesIt) {
+    const std::pair<const char*, fs::perms> cases[] = {
+        {"0444", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+        {"0400", fs::perms::owner_read},
+        {"0555", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec},
+        {"0000", fs::perms::none},
+    };
+    for (const auto& [name, mode] : cases) {
+        SCOPED_TRACE(name);
+        put(name, "kept");
+        fs::permissions(path(name), mode);
+        PlatformError error;
+        EXPECT_FALSE(writeFileAtomically(path(name), "replaced", &error));
+        EXPECT_EQ(error.code, EACCES);
+        EXPECT_EQ(error.description,
+                  "Cannot write the file \"" + path(name) + "\": " + std::strerror(EACCES));
+        EXPECT_EQ(contentOf(name), "kept");
+        EXPECT_EQ(fs::status(path(name)).permissions(), mode);
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"0000", "0400", "0444", "0555"}));
+}
+
+// Another user's file in a folder anyone may write: the process could put a
+// file of its own in its place, but may not write it, so it is refused. Run
+// as root, the write is made by a child that has become nobody.
+TEST(AtomicWriteAsAnotherUser, AFileTheProcessMayNotWriteIsRefusedAndLeft) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    char pattern[] = "/tmp/brisvane-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    fs::permissions(dir, fs::perms::all);  // 0777, no sticky bit
+    const std::string owned = (dir / "owned.txt").string();
+    std::ofstream(owned) << "kept";
+    fs::permissions(owned, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
+        // The folder takes a new file of this user, so a refusal is the file's own.
+        if (!writeFileAtomically((dir / "fresh.txt").string(), "new")) ::_exit(11);
+        PlatformError error;
+        if (writeFileAtomically(owned, "replaced", &error)) ::_exit(12);
+        ::_exit(error.code == EACCES ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no user change, 11: the folder refused a new file, "
+                                         "12: replaced, 13: another error";
+    std::ifstream in(owned);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    EXPECT_EQ(fs::status(owned).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                   fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
+    fs::remove_all(dir);
 }

@@ -209,19 +209,46 @@ TEST_F(CursorErrorsTest, EachCheckSetsItsCodeAndLabel) {
     }
 }
 
+class ArgumentCounts : public CursorErrorsTest,
+                       public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+};
+
 // ZORV_DeleteRecord and ZORV_SetFieldValue are registered with a minimum of
-// one argument, so the host passes one on; they refuse it themselves.
-TEST_F(CursorErrorsTest, RefusedArgumentCountsLeaveTheRecordAlone) {
+// one argument, so the host passes one on: the call fails, and the record
+// names the argument missing. A count outside the registration never reaches
+// an operation and leaves the record as it was. Nothing is sent either way.
+TEST_P(ArgumentCounts, OneArgumentNamesTheMissingOneOtherCountsLeaveTheRecordAlone) {
     const std::string id = google_.gmail().addMessage(mailOn(3, "Hello"), {"INBOX"});
-    ASSERT_EQ(call("ZORV_GetNextFolder"), "!!ERROR!!");
+    ASSERT_EQ(call("ZORV_GetNextFolder"), "!!ERROR!!");  // a record to keep or replace
     const std::string before = errorText();
     google_.clearRequests();
-
-    EXPECT_EQ(call("ZORV_DeleteRecord", {id.c_str()}), "!!ERROR!!");
-    EXPECT_EQ(call("ZORV_SetFieldValue", {"subject"}), "!!ERROR!!");
-    EXPECT_EQ(errorText(), before);
+    struct Case {
+        Call call;
+        std::string error;  // the record afterwards
+    };
+    const Case cases[] = {
+        {{"ZORV_DeleteRecord", id},
+         errorRecord("No permanent parameter specified.", -16008, "DeleteRecord")},
+        {{"ZORV_SetFieldValue", "subject"},
+         errorRecord("No fieldData parameter specified.", -16008, "SetFieldValue")},
+        {{"ZORV_DeleteRecord"}, before},
+        {{"ZORV_DeleteRecord", id, "no", "more"}, before},
+        {{"ZORV_SetFieldValue"}, before},
+        {{"ZORV_SetFieldValue", "subject", "Hi", "text", "more"}, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.front() + " with " + std::to_string(c.call.size() - 1));
+        ASSERT_EQ(call("ZORV_GetNextFolder"), "!!ERROR!!");
+        EXPECT_EQ(run(c.call), "!!ERROR!!");
+        EXPECT_EQ(errorText(), c.error);
+    }
     EXPECT_THAT(google_.requests(), ::testing::IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, ArgumentCounts, ::testing::Values(&kDesktop, &kServer),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 // The trace log's lines of one traced function, without time stamps and
 // indentation.

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "platform/text/base64.h"
@@ -390,22 +391,91 @@ TEST_F(AttachmentFunctionsTest, TheFlagChoosesBetweenPathAndContainer) {
     }
 }
 
-TEST_F(AttachmentFunctionsTest, IndicesOutsideTheListAreOutOfBounds) {
-    openReceived();
-    const std::string outOfBounds = "Message: Index out of bounds.\r\nCode: -16007";
+// The same bundle in either edition.
+class AttachmentEditionsTest : public AttachmentFunctionsTest,
+                               public ::testing::WithParamInterface<const EditionCase*> {
+protected:
+    const EditionCase& edition() const override { return *GetParam(); }
+};
+
+// Every indexed function refuses an index outside the list of the message
+// opened last, whatever the list holds: a message with attachments, one
+// without, or nothing while a mail is composed and no message was opened.
+TEST_P(AttachmentEditionsTest, IndicesOutsideTheListAreOutOfBounds) {
+    const std::string plain = google_.gmail().addMessage(mailOn(3, "No files"));
+    struct Case {
+        const char* where;
+        std::function<void()> prepare;
+        const char* count;
+        std::vector<long double> indices;
+    };
     // 2^32 would be 0 if cut to 32 bits; 1e30 is beyond 64 bits and is clamped.
-    for (const long double index : {2.0L, -1.0L, 4294967296.0L, 4294967297.0L, 1e30L}) {
-        SCOPED_TRACE(static_cast<double>(index));
-        EXPECT_EQ(withIndex("ZORV_GetAttachmentName", index), "!!ERROR!!");
-        EXPECT_EQ(errorText(), outOfBounds);
-        EXPECT_EQ(withIndex("ZORV_GetAttachmentCID", index), "!!ERROR!!");
-        EXPECT_EQ(errorText(), outOfBounds);
-        EXPECT_EQ(saveAttachment("false", index, folder_ + "/x").text(), "!!ERROR!!");
-        EXPECT_EQ(errorText(), outOfBounds);
-        EXPECT_EQ(saveAttachment("true", index).text(), "!!ERROR!!");
-        EXPECT_EQ(errorText(), outOfBounds);
+    const Case cases[] = {
+        {"a message with two attachments",
+         [&] { openReceived(); },
+         "2",
+         {2.0L, 99.0L, -1.0L, 4294967296.0L, 4294967297.0L, 1e30L, -1e30L}},
+        {"a message without attachments",
+         [&] {
+             ASSERT_EQ(callWith("ZORV_OpenRecord", {plain, "mail"}), "0") << errorText();
+         },
+         "0",
+         {0.0L, 99.0L, -1.0L, 4294967296.0L, 1e30L}},
+        {"a mail being composed", [&] { startMail(); }, "0", {0.0L, 99.0L, -1.0L, 1e30L}},
+    };
+    const std::string outOfBounds = "Message: Index out of bounds.\r\nCode: -16007";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        // A fresh engine: no message opened before this case's.
+        reinitialise();
+        ASSERT_EQ(loadSession(demoSession()), "0") << errorText();
+        c.prepare();
+        EXPECT_EQ(call("ZORV_GetAttachmentCount"), c.count);
+        for (const long double index : c.indices) {
+            SCOPED_TRACE(static_cast<double>(index));
+            EXPECT_EQ(withIndex("ZORV_GetAttachmentName", index), "!!ERROR!!");
+            EXPECT_EQ(errorText(), outOfBounds);
+            EXPECT_EQ(withIndex("ZORV_GetAttachmentCID", index), "!!ERROR!!");
+            EXPECT_EQ(errorText(), outOfBounds);
+            EXPECT_EQ(saveAttachment("false", index, folder_ + "/x").text(), "!!ERROR!!");
+            EXPECT_EQ(errorText(), outOfBounds);
+            EXPECT_EQ(saveAttachment("true", index).text(), "!!ERROR!!");
+            EXPECT_EQ(errorText(), outOfBounds);
+        }
     }
+    EXPECT_FALSE(fs::exists(folder_ + "/x"));
     EXPECT_EQ(google_.requestCount("gmail.users.messages.attachments.get"), 0u);
+}
+
+// A file protected against writing is not replaced: the save fails as one to
+// a path that cannot be written, and the file keeps its content and mode. A
+// writable file is still replaced whole.
+TEST_P(AttachmentEditionsTest, AFileProtectedAgainstWritingIsLeftAsItWas) {
+    openReceived();
+    const std::string writable = writeFile("writable.pdf", "an older file");
+    EXPECT_EQ(saveAttachment("false", 0, writable).text(), "0") << errorText();
+    EXPECT_EQ(readWholeText(writable), kPdfBytes);
+
+    const std::pair<const char*, fs::perms> modes[] = {
+        {"0444", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+        {"0400", fs::perms::owner_read},
+        {"0555", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec},
+    };
+    for (const auto& [name, mode] : modes) {
+        SCOPED_TRACE(name);
+        const std::string path = writeFile(std::string(name) + ".pdf", "an older file");
+        fs::permissions(path, mode);
+        EXPECT_EQ(saveAttachment("false", 0, path).text(), "!!ERROR!!");
+        EXPECT_EQ(errorText(),
+                  "Message: Cannot write the file \"" + path + "\": Permission denied\r\nCode: 13");
+        EXPECT_EQ(readWholeText(path), "an older file");
+        EXPECT_EQ(fs::status(path).permissions(), mode);
+    }
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "a temporary file was left: " << entry.path();
+    }
 }
 
 TEST_F(AttachmentFunctionsTest, TheEnginesOwnRefusalsAndExceptions) {
@@ -440,16 +510,10 @@ TEST_F(AttachmentFunctionsTest, TheEnginesOwnRefusalsAndExceptions) {
     EXPECT_THAT(errorText(), ::testing::HasSubstr("missing.pdf"));
 }
 
-class RepeatedNameFunctionsTest : public AttachmentFunctionsTest,
-                                  public ::testing::WithParamInterface<const EditionCase*> {
-protected:
-    const EditionCase& edition() const override { return *GetParam(); }
-};
-
 // A name the mail already holds takes every further file too, from a path or
 // a container, and the mail goes out with each of them; a path that cannot
 // be read under that name answers its error and adds nothing.
-TEST_P(RepeatedNameFunctionsTest, EveryFileIsReadAndSentWhateverItsName) {
+TEST_P(AttachmentEditionsTest, EveryFileIsReadAndSentWhateverItsName) {
     const std::string first = patternBytes(900, 4);
     const std::string second = patternBytes(400, 5);
     const std::string third = patternBytes(250, 6);
@@ -480,8 +544,7 @@ TEST_P(RepeatedNameFunctionsTest, EveryFileIsReadAndSentWhateverItsName) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, RepeatedNameFunctionsTest,
-                         ::testing::Values(&kDesktop, &kServer),
+INSTANTIATE_TEST_SUITE_P(Editions, AttachmentEditionsTest, ::testing::Values(&kDesktop, &kServer),
                          [](const auto& info) { return std::string(info.param->name); });
 
 // A NUL would cut the path short where the system reads it: the operation
@@ -504,22 +567,6 @@ TEST_F(AttachmentFunctionsTest, APathOrNameHoldingANulIsRefusedBeforeAnyFileIsTo
               "Message: The path holds a NUL character.\r\nCode: -4\r\nExtended: SaveAttachment");
     EXPECT_FALSE(std::filesystem::exists(cut));
     EXPECT_EQ(google_.requestCount("gmail.users.messages.attachments.get"), 0u);
-}
-
-TEST_F(AttachmentFunctionsTest, AMessageWithoutAttachmentsNamesNothingAndHasNothingToSave) {
-    const std::string plain = google_.gmail().addMessage(mailOn(3, "No files"));
-    ASSERT_EQ(callWith("ZORV_OpenRecord", {plain, "mail"}), "0") << errorText();
-    EXPECT_EQ(call("ZORV_GetAttachmentCount"), "0");
-    EXPECT_EQ(withIndex("ZORV_GetAttachmentName", 0), "");
-    EXPECT_EQ(withIndex("ZORV_GetAttachmentCID", 3), "");
-    EXPECT_EQ(errorText(), kSuccessText);
-    // An empty list has no index inside it: saving fails, and says why.
-    const std::string outOfBounds = "Message: Index out of bounds.\r\nCode: -16007";
-    EXPECT_EQ(saveAttachment("true", 0).text(), "!!ERROR!!");
-    EXPECT_EQ(errorText(), outOfBounds);
-    EXPECT_EQ(saveAttachment("false", 0, folder_ + "/x").text(), "!!ERROR!!");
-    EXPECT_EQ(errorText(), outOfBounds);
-    EXPECT_FALSE(std::filesystem::exists(folder_ + "/x"));
 }
 
 TEST_F(AttachmentFunctionsTest, ArgumentCountsOutsideTheTableAnswerErrorAndTouchNothing) {

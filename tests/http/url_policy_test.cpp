@@ -54,6 +54,18 @@ TEST(UrlPolicyTest, AcceptsHttpsAnywhereAndHttpOnLoopbackOnly) {
     }
 }
 
+// A value no URL can hold is refused as the URL holding it would be, so a
+// caller with it for several requests need build none.
+TEST(UrlPolicyTest, AValueLongerThanAnyUrlIsRefusedAsThatUrlWouldBe) {
+    EXPECT_FALSE(http::refuseUrlValue(std::string(http::kMaxUrlBytes, 'x')));
+    EXPECT_FALSE(http::refuseUrlValue(""));
+    const auto refusal = http::refuseUrlValue(std::string(http::kMaxUrlBytes + 1, 'x'));
+    ASSERT_TRUE(refusal);
+    const auto asUrl = http::refuseUrl(urlOfSize(http::kMaxUrlBytes + 1));
+    EXPECT_EQ(refusal->code, asUrl->code);
+    EXPECT_EQ(refusal->description, asUrl->description);
+}
+
 TEST(UrlPolicyTest, BothClientsRefusePlainHttpToAnotherHostWithoutTryingIt) {
     // The name does not resolve: trying it would end in a look-up failure instead.
     for (auto kind : {testing::ClientKind::async, testing::ClientKind::sync}) {

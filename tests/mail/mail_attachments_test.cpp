@@ -113,16 +113,17 @@ TEST_F(MailAttachmentsTest, AnIndexOutsideTheListIsOutOfBoundsNeverWrapped) {
     EXPECT_EQ(google_.requestCount(kDownload), 0u);
 }
 
-// Names read as empty; content cannot be saved from an empty list, whose
-// every index lies outside it.
-TEST_F(MailAttachmentsTest, AMessageWithoutAttachmentsNamesNothingAndSavesNothing) {
+// An empty list has no index inside it: every indexed operation is out of bounds.
+TEST_F(MailAttachmentsTest, AMessageWithoutAttachmentsHasNoIndexToNameOrSave) {
     const MailRecord record = open(google_.gmail().addMessage(mailText("No files")));
     EXPECT_EQ(mail_->getAttachmentCount(record), 0);
     for (const int64_t index : {int64_t{0}, int64_t{5}, int64_t{-1}}) {
+        SCOPED_TRACE(index);
         std::optional<std::string> fileName;
-        EXPECT_EQ(mail_->getAttachmentName(record, index), "");
-        EXPECT_EQ(mail_->getAttachmentContentID(record, index), "");
-        expectClear(error());
+        EXPECT_EQ(mail_->getAttachmentName(record, index), "!!ERROR!!");
+        expectError(error(), "Index out of bounds.", -16007);
+        EXPECT_EQ(mail_->getAttachmentContentID(record, index), "!!ERROR!!");
+        expectError(error(), "Index out of bounds.", -16007);
         EXPECT_EQ(mail_->getAttachmentData(record, index, fileName), std::nullopt);
         expectError(error(), "Index out of bounds.", -16007);
         EXPECT_FALSE(mail_->saveAttachmentToFile(record, folder() + "/x", index));

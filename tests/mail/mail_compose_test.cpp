@@ -3,6 +3,7 @@
 // in the Documents folder.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/files/files.h"
@@ -280,17 +281,41 @@ TEST_F(MailComposeTest, DontSendInAnyCaseStoresADraftAndStillRewritesTheCopy) {
         1);
 }
 
-TEST_F(MailComposeTest, AnUnwritableDocumentsFolderOnlyReachesTheSystemLog) {
-    fs::remove_all(files::documentsFolder());
-    auto mail = composed();
-    systemlog::SyslogCapture log;
-    const auto id = mail_->saveMCORecord(*mail, std::nullopt, std::nullopt, true);
-    ASSERT_TRUE(id);
-    expectClear(error());
-    EXPECT_TRUE(google_.gmail().message(*id));
-    const auto lines = log.lines();
-    EXPECT_THAT(lines, Contains(StartsWith("Error writing to file: ")));
-    EXPECT_FALSE(fs::exists(copyPath()));
+// The mail is saved all the same; a copy protected against writing is left as it was.
+TEST_F(MailComposeTest, ACopyThatCannotBeWrittenOnlyReachesTheSystemLog) {
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::optional<std::string> left;  // the copy's content afterwards; none: no copy
+    };
+    const Case cases[] = {
+        {"no Documents folder", [] { fs::remove_all(files::documentsFolder()); }, std::nullopt},
+        {"a copy without a write bit",
+         [&] {
+             fs::create_directories(files::documentsFolder());
+             files::writeFileAtomically(copyPath(), std::string_view("an older copy"));
+             fs::permissions(copyPath(), readOnly);
+         },
+         "an older copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        auto mail = composed();
+        systemlog::SyslogCapture log;
+        const auto id = mail_->saveMCORecord(*mail, std::nullopt, std::nullopt, true);
+        ASSERT_TRUE(id);
+        expectClear(error());
+        EXPECT_TRUE(google_.gmail().message(*id));
+        EXPECT_THAT(log.lines(), Contains(StartsWith("Error writing to file: ")));
+        if (c.left) {
+            EXPECT_EQ(fileText(copyPath()), *c.left);
+            EXPECT_EQ(fs::status(copyPath()).permissions(), readOnly);
+        } else {
+            EXPECT_FALSE(fs::exists(copyPath()));
+        }
+    }
 }
 
 TEST_F(MailComposeTest, AFailedSendAnswersErrorAfterTheCopyWasWritten) {

@@ -34,6 +34,23 @@ TEST(RetryDecisionTest, RetriesThrottlingAlwaysAndServerErrorsOnlyWhenRepeatable
     }
 }
 
+// Only a failure after which the request may have reached the service can
+// have left its work done: a refused connection or a failed look-up sent
+// nothing, and a 429 says nothing was processed.
+TEST(RetryDecisionTest, ALostAnswerMayHaveLeftTheWorkDone) {
+    const std::pair<int64_t, bool> failures[] = {
+        {http::kTimedOut, true},        {http::kConnectionLost, true},
+        {http::kUnknownFailure, true},  {http::kCannotConnectToHost, false},
+        {http::kCannotFindHost, false}, {http::kBadServerResponse, false},
+    };
+    for (const auto& [code, done] : failures) {
+        EXPECT_EQ(rest::mayHaveTakenEffect(PlatformError{"failed", code, ""}), done) << code;
+    }
+    for (const auto& [status, done] : {std::pair{500L, true}, {503L, true}, {429L, false}}) {
+        EXPECT_EQ(rest::mayHaveTakenEffect(status), done) << status;
+    }
+}
+
 TEST(RetryDecisionTest, ARequestStatesWhetherItMayBeRepeated) {
     EXPECT_TRUE(rest::Query("GET", "x").repeatable());
     EXPECT_FALSE(rest::Query("POST", "x").repeatable()) << "a send or an insert";
@@ -137,6 +154,43 @@ std::vector<RetryCase> retryCases() {
          3,
          500,
          {500ms, 1000ms}},
+        // A delete sent again after an answer that was lost may find its item
+        // gone by the first attempt: done, as asked.
+        {"a DELETE re-sent after a 503 and answered 404 is done",
+         "DELETE",
+         {testing::reply(503, kBusy), testing::reply(404, "{}")},
+         std::nullopt,
+         2,
+         0,
+         {500ms}},
+        {"a DELETE re-sent after a 502 and answered 410 is done",
+         "DELETE",
+         {testing::reply(502, "{}"), testing::reply(410, "{}")},
+         std::nullopt,
+         2,
+         0,
+         {500ms}},
+        {"a DELETE answered 404 at once is not",
+         "DELETE",
+         {testing::reply(404, "{}")},
+         std::nullopt,
+         1,
+         404,
+         {}},
+        {"a DELETE re-sent after a 429 (not processed) and answered 404 is not",
+         "DELETE",
+         {testing::reply(429, "{}", {{"Retry-After", "1"}}), testing::reply(404, "{}")},
+         std::nullopt,
+         2,
+         404,
+         {1000ms}},
+        {"a GET re-sent after a 503 and answered 404 is not",
+         "GET",
+         {testing::reply(503, kBusy), testing::reply(404, "{}")},
+         std::nullopt,
+         2,
+         404,
+         {500ms}},
         {"the number of retries is bounded",
          "GET",
          {testing::reply(502, "{}")},
@@ -155,6 +209,7 @@ TEST(RetryTest, RetriesWhatItShouldWaitingAsAskedWithinItsBounds) {
         if (c.policy) at.service->setRetryPolicy(*c.policy);
         rest::Query query(c.method, "gmail/v1/users/me/messages/send");
         if (c.method == "POST") query.setBody(rest::Json{{"raw", "UmF3"}});
+        if (c.method == "DELETE") query.setRepeatable(true);  // as every delete's builder marks it
         const auto outcome = at.service->awaitJson(query);
         EXPECT_FALSE(outcome.isTimedOut());
         if (c.failureCode == 0) {

@@ -5,7 +5,7 @@
 #include "common/traced_function.h"
 #include "engine/bv_funcs.h"
 #include "engine/engine_errors.h"
-#include "platform/http/url_policy.h"
+#include "platform/rest/url_template.h"
 #include "platform/text/objc.h"
 
 namespace brisvane {
@@ -138,7 +138,7 @@ bool BVFuncs::deleteRecord(const std::string& recordId, bool permanently) {
         if (!signedInFor(label::kDeleteRecord)) return false;
         // Each adapter's check (and each calendar's) would encode such an ID
         // only to see its URL refused: it fails here, with nothing sent.
-        if (const auto refused = http::refuseUrlValue(recordId)) {
+        if (const auto refused = rest::refuseIdentifier(recordId)) {
             lastError_->setErrorWithNSError(*refused);
             return false;
         }

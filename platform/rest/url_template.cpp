@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/http/url_policy.h"
 #include "platform/text/percent.h"
 
 namespace brisvane::rest {
@@ -28,6 +29,11 @@ std::string encodePathSegment(std::string_view value) {
         return dots;
     }
     return text::percentEncodeUnreserved(value);
+}
+
+std::optional<PlatformError> refuseIdentifier(std::string_view identifier) {
+    if (const auto refused = http::refuseUrlValue(identifier)) return refused;
+    return http::refuseUrlValue(encodeReserved(identifier));
 }
 
 std::string expandPathTemplate(std::string_view pathTemplate,

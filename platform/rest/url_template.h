@@ -4,9 +4,11 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/error/platform_error.h"
 #include "platform/rest/query.h"
 
 namespace brisvane::rest {
@@ -14,6 +16,11 @@ namespace brisvane::rest {
 // One path segment: everything but the unreserved characters encoded, and a
 // segment made only of dots written as %2E so no one reads it as "." or "..".
 std::string encodePathSegment(std::string_view value);
+
+// Why no URL that holds `identifier` may be fetched: the fewest bytes it
+// takes in a path ({+name}, slashes kept) are already more than the longest
+// URL. None when some URL may hold it.
+std::optional<PlatformError> refuseIdentifier(std::string_view identifier);
 
 // The template with every {name} and {+name} filled (see query.h). A name
 // without a value raises std::invalid_argument.

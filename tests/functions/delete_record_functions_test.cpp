@@ -179,9 +179,12 @@ protected:
 // even the calendar list that the search for an event starts with.
 TEST_P(LongDeleteId, FailsAtOnceWithNothingSent) {
     google_.clearRequests();
-    for (const size_t size : {size_t{16 * 1024 + 1}, size_t{10 * 1000 * 1000}}) {
-        SCOPED_TRACE(size);
-        EXPECT_EQ(callWith("ZORV_DeleteRecord", {std::string(size, 'a'), "no"}), "!!ERROR!!");
+    std::string encodedTooLong;  // 12,000 bytes, 36,000 once percent-encoded
+    for (int i = 0; i < 6000; ++i) encodedTooLong += "\u00e9";
+    for (const std::string& id :
+         {std::string(16 * 1024 + 1, 'a'), std::string(10 * 1000 * 1000, 'a'), encodedTooLong}) {
+        SCOPED_TRACE(id.size());
+        EXPECT_EQ(callWith("ZORV_DeleteRecord", {id, "no"}), "!!ERROR!!");
         EXPECT_EQ(errorText(),
                   "Message: The request URL is longer than 16 KB; it was not sent.\r\nCode: -1000");
     }

@@ -21,8 +21,8 @@ bool saysSomething(const Json& text) {
 
 // Where the body gives no text, the reason phrase of the error's code (the
 // HTTP status unless the body names another) tells more than an empty line.
-// A code that is no error status, or has no phrase, keeps the description
-// already there.
+// A success code, or one without a phrase, keeps the description already
+// there.
 void describeByCode(PlatformError& out) {
     if (const auto phrase = http::reasonPhrase(out.code)) out.description = std::string(*phrase);
 }

@@ -48,6 +48,15 @@ TEST(ServiceErrorTest, TakesMessageAndCodeFromTheBodyAndTheStatusWhereItSaysNoth
         {"an empty body", 503, "", "Service Unavailable", 503},
         {"an empty body, a status without a phrase", 599, "",
          "The service answered with HTTP status 599.", 599},
+        // A redirect is never followed: it fails the request as itself.
+        {"a redirect with an empty body", 302, "", "Found", 302},
+        {"a temporary redirect with an empty body", 307, "", "Temporary Redirect", 307},
+        {"a permanent redirect as HTML", 308, "<html>Moved</html>", "Permanent Redirect", 308},
+        {"a 304 with an empty body", 304, "", "Not Modified", 304},
+        {"an unregistered redirect", 306, "", "The service answered with HTTP status 306.", 306},
+        // A server that switched protocols unasked ends the answer there.
+        {"a 101 with an empty body", 101, "", "Switching Protocols", 101},
+        {"a WebDAV status", 507, "", "Insufficient Storage", 507},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +81,7 @@ TEST(ServiceErrorTest, ACompletedErrorAnswerWithoutTextIsDescribedByItsCode) {
         {R"({"error":{"code":400,"message":""}})", "Bad Request", 400},
         {R"({"error":{"message":""}})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
         {R"({"error":{"code":200,"message":""}})", rest::kErrorAnswerDescription, 200},
+        {R"({"error":{"code":302,"message":""}})", "Found", 302},
         {R"({"error":""})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
         {"{\"error\":{\"code\":404,\"message\":\"\u3000\"}}", "Not Found", 404},
     };

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rest/answer_shape.h"
+#include "platform/text/utf.h"
+
 namespace brisvane {
 namespace {
 
@@ -91,6 +94,32 @@ TEST(ServiceErrorTest, ACompletedErrorAnswerWithoutTextIsDescribedByItsCode) {
         EXPECT_EQ(error.description, c.description);
         EXPECT_EQ(error.code, c.code);
     }
+}
+
+// However large the answer, an error quotes its first kExcerptBytes at most,
+// and the texts taken from it likewise.
+TEST(ServiceErrorTest, AnAnswerOfAnySizeIsQuotedByAnExcerpt) {
+    const std::string huge(30'000'000, 'x');
+    const auto excerptOf = [](const std::string& text) {
+        return text.substr(0, text::kExcerptBytes) + "\u2026";
+    };
+    const std::string notJson = "<" + huge;
+    const std::string errorBody = R"({"error":{"code":409,"message":")" + huge + R"("}})";
+    const std::string oauthBody =
+        R"({"error":"invalid_grant","error_description":")" + huge + "\"}";
+
+    const PlatformError status = rest::errorFromResponse({500, {}, notJson});
+    EXPECT_EQ(status.details, excerptOf(notJson));
+    const PlatformError google = rest::errorFromResponse({409, {}, errorBody});
+    EXPECT_EQ(google.description, excerptOf(huge));
+    EXPECT_EQ(google.details, excerptOf(errorBody));
+    EXPECT_EQ(rest::errorFromResponse({400, {}, oauthBody}).description, excerptOf(huge));
+
+    const PlatformError completed = rest::errorFromAnswer(rest::parseJson(errorBody));
+    EXPECT_EQ(completed.description, excerptOf(huge));
+    EXPECT_EQ(completed.details, excerptOf(errorBody));
+    EXPECT_EQ(rest::errorAnswerFailure(completed).details, excerptOf(errorBody));
+    EXPECT_EQ(rest::unreadableAnswer(notJson).details, excerptOf(notJson));
 }
 
 TEST(ServiceErrorTest, NeverLooksAtHeaderFieldsAndHasNoDetailsForAnEmptyBody) {

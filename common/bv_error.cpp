@@ -3,13 +3,20 @@
 #include <stdexcept>
 
 #include "platform/text/objc.h"
+#include "platform/text/utf.h"
 
 namespace brisvane {
 namespace {
 
-const std::string& required(const std::optional<std::string>& text, const char* what) {
+// A text as the record keeps it: an excerpt, whoever set it, so reading the
+// record never costs more than a few kilobytes.
+std::string held(std::string_view text) {
+    return text::excerpt(text);
+}
+
+std::string required(const std::optional<std::string>& text, const char* what) {
     if (!text) throw std::invalid_argument(std::string("BVError: the ") + what + " is absent");
-    return *text;
+    return held(*text);
 }
 
 }  // namespace
@@ -56,8 +63,8 @@ void BVError::setErrorWithError(const BVError& other) {
 // record as getLastError shows it.
 void BVError::setErrorWithNSError(const PlatformError& error) {
     const auto low32 = static_cast<int32_t>(static_cast<uint32_t>(error.code));
-    assign({text::blankingControlCharacters(error.description), low32,
-            text::blankingControlCharacters(error.details.value_or(""))});
+    assign({text::blankingControlCharacters(held(error.description)), low32,
+            text::blankingControlCharacters(held(error.details.value_or("")))});
 }
 
 void BVError::clearError() {
@@ -84,8 +91,9 @@ std::string BVError::Extended() const {
 }
 
 void BVError::setMessage(std::string message) {
+    std::string kept = held(message);
     std::lock_guard lock(mutex_);
-    fields_.message = std::move(message);
+    fields_.message = std::move(kept);
 }
 
 void BVError::setCode(int32_t code) {
@@ -94,8 +102,9 @@ void BVError::setCode(int32_t code) {
 }
 
 void BVError::setExtended(std::string extended) {
+    std::string kept = held(extended);
     std::lock_guard lock(mutex_);
-    fields_.extended = std::move(extended);
+    fields_.extended = std::move(kept);
 }
 
 BVError::Fields BVError::snapshot() const {

@@ -1,5 +1,7 @@
 // The error record that the engine, the sign-in object and every service
-// adapter own: a message, a code and an extended text.
+// adapter own: a message, a code and an extended text. Each text is kept as
+// text::excerpt cuts it (at most 1,024 bytes and "…"), whatever it was set
+// from.
 #pragma once
 
 #include <cstdint>

@@ -58,11 +58,12 @@ bool BVAuth::authenticate() {
         setAuthorization(stored);
         return true;
     }
-    const std::optional<std::string> redirectUrl = startRedirectListener();
-    if (!redirectUrl) return false;
+    _redirectHTTPHandler = startedRedirectListener();
+    if (!_redirectHTTPHandler) return false;
     const http::GoogleEndpoints endpoints = http::googleEndpoints();
     const oauth::AuthorizationRequest request = oauth::makeAuthorizationRequest(
-        endpoints.authorizationUrl, oauth::clientSettings(endpoints, *redirectUrl),
+        endpoints.authorizationUrl,
+        oauth::clientSettings(endpoints, _redirectHTTPHandler->redirectUrl().value_or("")),
         oauth::kSignInScopes);
 
     std::lock_guard lock(signInLock_);
@@ -143,16 +144,21 @@ bool BVAuth::loadSession(const std::string& sessionString) {
     const SessionContent& session = std::get<SessionContent>(content);
     if (session.macForm) logLine("Session string is a Mac-source string");
 
-    const std::optional<std::string> redirectUrl =
-        keepsAuthorizationInMemory() ? kServerRedirect : startRedirectListener();
-    if (!redirectUrl) return false;
+    // Nothing in force changes before the load has succeeded: one that fails
+    // leaves the sign-in before it, or none, whole (its listener too).
+    std::unique_ptr<oauth::RedirectListener> listener;
+    if (!keepsAuthorizationInMemory()) {
+        listener = startedRedirectListener();
+        if (!listener) return false;
+    }
+    const std::string redirectUrl =
+        listener ? listener->redirectUrl().value_or("") : std::string(kServerRedirect);
     if (session.macForm) logLine("Authorizing from the persistence string...");
     const std::shared_ptr<oauth::Authorization> authorization =
-        session.persistenceString
-            ? oauth::Authorization::fromPersistenceString(
-                  *session.persistenceString,
-                  oauth::clientSettings(http::googleEndpoints(), *redirectUrl))
-            : nullptr;
+        session.persistenceString ? oauth::Authorization::fromPersistenceString(
+                                        *session.persistenceString,
+                                        oauth::clientSettings(http::googleEndpoints(), redirectUrl))
+                                  : nullptr;
     if (!authorization) {
         if (session.macForm) logLine("ERROR: Unable to authorize with the persistence string.");
         setError("Failed to load session. Is the persistence string malformed?", -16001,
@@ -160,7 +166,6 @@ bool BVAuth::loadSession(const std::string& sessionString) {
         return false;
     }
     if (session.macForm) logLine("Persistence string valid and system authorized.");
-    setAuthorization(authorization);
     if (keepsAuthorizationInMemory())
         return keepLoadedAuthorization(authorization, session.macForm);
     logLine("Saving authorization to keychain");
@@ -168,19 +173,29 @@ bool BVAuth::loadSession(const std::string& sessionString) {
     logLine(std::string("Result: ") + (stored ? "TRUE" : "FALSE"));
     if (!stored) {
         setError("Failed to save the authorization to the keychain.", -16009, "loadSession");
+        return false;
     }
-    return stored;
+    _redirectHTTPHandler = std::move(listener);
+    setAuthorization(authorization);
+    return true;
 }
 
-bool BVAuth::keepLoadedAuthorization(const std::shared_ptr<oauth::Authorization>& authorization,
+bool BVAuth::keepLoadedAuthorization(std::shared_ptr<oauth::Authorization> authorization,
                                      bool macForm) {
+    if (macForm) {
+        // A string this system wrote may be days old: its token is renewed
+        // before it takes the place of the session in force. The loaded one
+        // never was in force, so a refusal of it ends nothing.
+        logLine("Entered refreshToken");
+        const std::optional<std::string> renewed = renewedPersistenceString(*authorization, false);
+        authorization = renewed ? serverAuthorizationFrom(*renewed) : nullptr;
+        logLine(std::string("Refresh Result: ") + (authorization ? "TRUE" : "FALSE"));
+        if (!authorization) return false;
+    }
     logLine("Saving authorization to server authorization holder");
+    setAuthorization(authorization);
     setServerAuth(authorization);
-    // A string this system wrote may be days old: its token is renewed now.
-    if (!macForm) return true;
-    const bool refreshed = refreshToken();
-    logLine(std::string("Refresh Result: ") + (refreshed ? "TRUE" : "FALSE"));
-    return refreshed;
+    return true;
 }
 
 bool BVAuth::refreshToken() {
@@ -191,27 +206,45 @@ bool BVAuth::refreshToken() {
         setError("Authorization is null. System is not authenticated.", -16000, "");
         return false;
     }
-    const oauth::TokenResult answer = oauth::refreshTokensSynchronously(
-        authorization->client(), authorization->refreshToken().value_or(""));
-    logLine("Executed synchronous refresh");
-    if (const auto* error = std::get_if<PlatformError>(&answer)) {
-        recordRefreshFailure(*error);
-        return false;
-    }
-    const std::string& accessToken = std::get<oauth::TokenResponse>(answer).accessToken;
-    const std::optional<std::string> persistence =
-        generatePersistenceString(accessToken, authorization->refreshToken(), std::nullopt);
-    if (!persistence) {
-        logLine("Error generating persistence string.");
-        setError(kRefreshFailed, kRefreshFailedCode, kRefreshLabel);
-        return false;
-    }
-    if (!savePersistenceString(*persistence)) return false;
-    accessTokenString_ = accessToken;
+    const std::optional<std::string> persistence = renewedPersistenceString(*authorization, true);
+    if (!persistence || !savePersistenceString(*persistence)) return false;
+    accessTokenString_ = serverAuth()->accessToken();
     return true;
 }
 
+std::optional<std::string> BVAuth::renewedPersistenceString(
+    const oauth::Authorization& authorization, bool inForce) {
+    const oauth::TokenResult answer = oauth::refreshTokensSynchronously(
+        authorization.client(), authorization.refreshToken().value_or(""));
+    logLine("Executed synchronous refresh");
+    if (const auto* error = std::get_if<PlatformError>(&answer)) {
+        if (inForce) {
+            recordRefreshFailure(*error);
+        } else {
+            recordRefreshError(*error);
+        }
+        return std::nullopt;
+    }
+    const std::string& accessToken = std::get<oauth::TokenResponse>(answer).accessToken;
+    const std::optional<std::string> persistence =
+        generatePersistenceString(accessToken, authorization.refreshToken(), std::nullopt);
+    if (!persistence) {
+        logLine("Error generating persistence string.");
+        setError(kRefreshFailed, kRefreshFailedCode, kRefreshLabel);
+    }
+    return persistence;
+}
+
 void BVAuth::recordRefreshFailure(const PlatformError& cause) {
+    recordRefreshError(cause);
+    // A failure in reaching or reading the endpoint may pass; these never do.
+    if (oauth::isGrantRefused(cause) || cause.code == oauth::kNoRefreshToken) {
+        logLine("The authorization can no longer be renewed: signing out.");
+        forgetAuthorization();
+    }
+}
+
+void BVAuth::recordRefreshError(const PlatformError& cause) {
     // An endpoint that answered without tokens, or none that answered.
     if (cause.code != oauth::kTokenEndpointError) {
         logLine("Error encountered while sending refresh request: " + cause.description);
@@ -223,11 +256,6 @@ void BVAuth::recordRefreshFailure(const PlatformError& cause) {
                                      ? kRefreshLabel
                                      : std::string(kRefreshLabel) + ": " + cause.description;
     setError(kRefreshFailed, kRefreshFailedCode, extended);
-    // A failure in reaching or reading the endpoint may pass; these never do.
-    if (oauth::isGrantRefused(cause) || cause.code == oauth::kNoRefreshToken) {
-        logLine("The authorization can no longer be renewed: signing out.");
-        forgetAuthorization();
-    }
 }
 
 void BVAuth::forgetAuthorization() {
@@ -237,17 +265,23 @@ void BVAuth::forgetAuthorization() {
     accessTokenString_.reset();
 }
 
-bool BVAuth::savePersistenceString(const std::string& persistenceString) {
-    const std::shared_ptr<oauth::Authorization> authorization =
-        oauth::Authorization::fromPersistenceString(
-            persistenceString, oauth::clientSettings(http::googleEndpoints(), kServerRedirect));
+std::shared_ptr<oauth::Authorization> BVAuth::serverAuthorizationFrom(
+    const std::string& persistenceString) {
+    auto authorization = oauth::Authorization::fromPersistenceString(
+        persistenceString, oauth::clientSettings(http::googleEndpoints(), kServerRedirect));
     if (!authorization) {
         logLine("Error getting new authorization");
         setError(
             "Failed to authorize from the persistence string. Is persistence string malformed?",
             -16001, "savePersistenceString");
-        return false;
     }
+    return authorization;
+}
+
+bool BVAuth::savePersistenceString(const std::string& persistenceString) {
+    const std::shared_ptr<oauth::Authorization> authorization =
+        serverAuthorizationFrom(persistenceString);
+    if (!authorization) return false;
     setServerAuth(authorization);
     // Only the service objects that exist take it; none is made here.
     for (const auto& service :
@@ -318,21 +352,19 @@ std::shared_ptr<oauth::Authorization> BVAuth::storedAuthorization() const {
 }
 
 bool BVAuth::replaceStoredAuthorization(const oauth::Authorization& authorization) {
-    // Writing refuses an existing item; a missing one makes the removal fail harmlessly.
-    environment_.keychain->remove(environment_.keychainItemName);
-    return !environment_.keychain->write(environment_.keychainItemName, authorization.archive());
+    return !environment_.keychain->replace(environment_.keychainItemName, authorization.archive());
 }
 
-std::optional<std::string> BVAuth::startRedirectListener() {
-    _redirectHTTPHandler = std::make_unique<oauth::RedirectListener>(
+std::unique_ptr<oauth::RedirectListener> BVAuth::startedRedirectListener() {
+    auto listener = std::make_unique<oauth::RedirectListener>(
         environment_.successPage, environment_.listenerHosts, kReturnToHost);
-    auto started = _redirectHTTPHandler->start();
+    auto started = listener->start();
     if (auto* error = std::get_if<PlatformError>(&started)) {
         logLine("Unexpected error starting redirect handler: " + error->description);
         lastError()->setErrorWithNSError(*error);
-        return std::nullopt;
+        return nullptr;
     }
-    return std::get<std::string>(std::move(started));
+    return listener;
 }
 
 void BVAuth::dropServices() {

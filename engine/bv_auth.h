@@ -70,7 +70,8 @@ public:
     // Signs in from a session string and stores the authorization; yes only
     // when the keychain took it. The server edition keeps it in memory and,
     // for a string this system wrote (the "MAC" form), refreshes its token
-    // at once and answers whether that worked.
+    // first and answers whether that worked. A load that answers no changes
+    // nothing: the sign-in in force before it, or none, stays whole.
     bool loadSession(const std::string& sessionString);
 
     // Server edition: a new access token for the authorization in memory,
@@ -129,9 +130,8 @@ private:
     std::shared_ptr<oauth::Authorization> storedAuthorization() const;
     // Removes the stored item and writes this one in its place; answers whether the write worked.
     bool replaceStoredAuthorization(const oauth::Authorization& authorization);
-    // A new listener in place of the last one, started: its redirect URL, or
-    // none with the record filled.
-    std::optional<std::string> startRedirectListener();
+    // A new listener, started; none with the record filled.
+    std::unique_ptr<oauth::RedirectListener> startedRedirectListener();
     void completeSignIn(oauth::AuthorizationResult result, SignInWait& wait);
     void dropServices();
     // The authorization and everything made from it forgotten: the stored
@@ -141,8 +141,19 @@ private:
         return form_ == editions::RequestForm::sessionBearer;
     }
     // The server edition's load after the authorization was rebuilt.
-    bool keepLoadedAuthorization(const std::shared_ptr<oauth::Authorization>& authorization,
-                                 bool macForm);
+    bool keepLoadedAuthorization(std::shared_ptr<oauth::Authorization> authorization, bool macForm);
+    // A refresh-token grant for `authorization`: the persistence string of the
+    // authorization it renews, or none with the record filled. Nothing in
+    // force changes, unless Google refuses for good an authorization that is
+    // `inForce`: that session then ends (recordRefreshFailure).
+    std::optional<std::string> renewedPersistenceString(const oauth::Authorization& authorization,
+                                                        bool inForce);
+    // The record of a failed refresh, as recordRefreshFailure fills it.
+    void recordRefreshError(const PlatformError& cause);
+    // The server's authorization rebuilt from a persistence string; none
+    // with the record filled.
+    std::shared_ptr<oauth::Authorization> serverAuthorizationFrom(
+        const std::string& persistenceString);
     void setError(const std::string& message, int32_t code, const std::string& extended);
 
     const Environment environment_;

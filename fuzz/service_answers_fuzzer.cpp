@@ -3,7 +3,7 @@
 // status and any bytes. The input is three lines: the HTTP status, the
 // Retry-After value, then the body. Nothing may crash; the error has a
 // description that is more than blanks (also when the body is answered as a
-// success), keeps the body as its details and never takes a word from a
+// success), keeps the body's excerpt as its details and never takes a word from a
 // request header; a token answer taken as tokens has an access token; a wait
 // asked for is never negative.
 #include <charconv>
@@ -16,6 +16,7 @@
 #include "platform/oauth/token_endpoint.h"
 #include "platform/rest/retry.h"
 #include "platform/rest/service_error.h"
+#include "platform/text/utf.h"
 
 using namespace brisvane;
 
@@ -50,8 +51,9 @@ bool mentionsHeaderSecret(const PlatformError& error) {
 void readServiceError(const http::Response& response) {
     const PlatformError error = rest::errorFromResponse(response);
     fuzz::require(hasDescription(error), "a service error has a description");
-    fuzz::require(response.body.empty() ? !error.details : error.details == response.body,
-                  "a service error's details are the body as received");
+    fuzz::require(
+        response.body.empty() ? !error.details : error.details == text::excerpt(response.body),
+        "a service error's details are the excerpt of the body as received");
     if (response.body.find(kHeaderSecret) == std::string::npos)
         fuzz::require(!mentionsHeaderSecret(error), "a service error never quotes a header");
 }

@@ -45,8 +45,7 @@ std::string answerSummary(const Outcome<Json>& outcome) {
     const auto kind = answer.is_object() ? answer.find("kind") : answer.end();
     const std::string what =
         kind != answer.end() && kind->is_string() ? kind->get<std::string>() : answer.type_name();
-    const size_t size = answer.dump(-1, ' ', false, Json::error_handler_t::replace).size();
-    return what + ", " + std::to_string(size) + " bytes";
+    return what + ", " + std::to_string(rest::serializedSize(answer)) + " bytes";
 }
 
 void logExchange(ExchangeLog log, const Outcome<Json>& outcome) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <string_view>
 
 #include "platform/http/transport_error.h"
@@ -152,26 +153,39 @@ void CurlExchange::sizeBodyFromContentLength() {
     response_.body.reserve(static_cast<size_t>(announced) + kBodyReadAheadBytes);
 }
 
+// An exception must not unwind through libcurl: memory running out while the
+// answer is held ends the transfer, and the exchange fails as an answer that
+// cannot be read.
 size_t CurlExchange::onBody(char* data, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<CurlExchange*>(self);
     const size_t length = size * count;
-    if (exchange->response_.body.empty()) exchange->sizeBodyFromContentLength();
-    if (exchange->response_.body.size() + length > exchange->maxBodyBytes_) {
-        exchange->bodyTooLarge_ = true;
-        return 0;  // ends the transfer
+    try {
+        if (exchange->response_.body.empty()) exchange->sizeBodyFromContentLength();
+        if (exchange->response_.body.size() + length > exchange->maxBodyBytes_) {
+            exchange->bodyTooLarge_ = true;
+            return 0;  // ends the transfer
+        }
+        exchange->response_.body.append(data, length);
+    } catch (const std::bad_alloc&) {
+        exchange->outOfMemory_ = true;
+        return 0;
     }
-    exchange->response_.body.append(data, length);
     return length;
 }
 
 size_t CurlExchange::onHeader(char* data, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<CurlExchange*>(self);
     const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        exchange->response_.headers.clear();  // a new answer (after 100 Continue, say)
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        exchange->response_.headers.push_back(
-            {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+    try {
+        if (line.starts_with("HTTP/")) {
+            exchange->response_.headers.clear();  // a new answer (after 100 Continue, say)
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            exchange->response_.headers.push_back({std::string(trim(line.substr(0, colon))),
+                                                   std::string(trim(line.substr(colon + 1)))});
+        }
+    } catch (const std::bad_alloc&) {
+        exchange->outOfMemory_ = true;
+        return 0;
     }
     return line.size();
 }
@@ -180,6 +194,10 @@ PlatformError CurlExchange::failureFor(CURLcode result) const {
     if (bodyTooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
         return transportFailure(kResponseTooLarge,
                                 "The response body exceeds the largest size accepted.");
+    }
+    // libcurl's own buffers (the gzip inflation's among them) count as ours.
+    if (outOfMemory_ || result == CURLE_OUT_OF_MEMORY) {
+        return transportFailure(kCannotParseResponse, std::string(kCannotParseResponseDescription));
     }
     std::string text = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
     return transportFailure(codeFor(result), std::move(text));

@@ -41,6 +41,7 @@ private:
     Response response_;
     std::size_t maxBodyBytes_ = 0;
     bool bodyTooLarge_ = false;
+    bool outOfMemory_ = false;  // the answer could not be held
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

@@ -19,9 +19,24 @@ std::optional<std::string_view> reasonPhrase(int64_t status) {
         int64_t status;
         std::string_view text;
     };
-    // The IANA registry's phrases of the error statuses (RFC 9110 and its
-    // companions); a success or a redirect is no error to describe.
+    // The IANA registry's phrases of every status an answer can fail with:
+    // a redirect (none is followed), an interim status a server ends its
+    // answer with (libcurl hands back a 101 that switched protocols unasked)
+    // and the errors. A success is no failure, so its phrase never describes
+    // one: an error object that names code 200 keeps its own text.
     static constexpr Phrase kPhrases[] = {
+        {100, "Continue"},
+        {101, "Switching Protocols"},
+        {102, "Processing"},
+        {103, "Early Hints"},
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {305, "Use Proxy"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
         {400, "Bad Request"},
         {401, "Unauthorized"},
         {402, "Payment Required"},
@@ -42,6 +57,8 @@ std::optional<std::string_view> reasonPhrase(int64_t status) {
         {417, "Expectation Failed"},
         {421, "Misdirected Request"},
         {422, "Unprocessable Content"},
+        {423, "Locked"},
+        {424, "Failed Dependency"},
         {425, "Too Early"},
         {426, "Upgrade Required"},
         {428, "Precondition Required"},
@@ -54,6 +71,10 @@ std::optional<std::string_view> reasonPhrase(int64_t status) {
         {503, "Service Unavailable"},
         {504, "Gateway Timeout"},
         {505, "HTTP Version Not Supported"},
+        {506, "Variant Also Negotiates"},
+        {507, "Insufficient Storage"},
+        {508, "Loop Detected"},
+        {510, "Not Extended"},
         {511, "Network Authentication Required"},
     };
     for (const Phrase& phrase : kPhrases) {

@@ -22,8 +22,9 @@ using Headers = std::vector<Header>;
 // The value of the first field named `name` (compared without regard to case).
 std::optional<std::string> findHeader(const Headers& headers, std::string_view name);
 
-// The standard reason phrase of an HTTP error status ("Bad Request" for
-// 400); none for a status below 400 or one without a registered phrase.
+// The registered reason phrase of a status an answer can fail with ("Found"
+// for 302, "Bad Request" for 400); none for a success or a status without
+// a registered phrase.
 std::optional<std::string_view> reasonPhrase(int64_t status);
 
 struct Request {

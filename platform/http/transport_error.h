@@ -21,6 +21,12 @@ inline constexpr int64_t kCannotFindHost = -1003;
 inline constexpr int64_t kCannotConnectToHost = -1004;
 inline constexpr int64_t kConnectionLost = -1005;
 inline constexpr int64_t kBadServerResponse = -1011;
+// An answer that cannot be read: one that is not what was asked for (the
+// REST layer's JSON), or one memory ran out for while it was read. Both read
+// the same to a script.
+inline constexpr int64_t kCannotParseResponse = -1017;
+inline constexpr std::string_view kCannotParseResponseDescription =
+    "The service's answer could not be read as JSON.";
 inline constexpr int64_t kInsecureConnectionRefused = -1022;
 inline constexpr int64_t kResponseTooLarge = -1103;
 inline constexpr int64_t kSecureConnectionFailed = -1200;

@@ -36,6 +36,24 @@ std::optional<PlatformError> Keychain::write(const std::string& itemName, const 
     return std::nullopt;
 }
 
+std::optional<PlatformError> Keychain::replace(const std::string& itemName,
+                                               const std::string& data) {
+    Lookup existing = store_->find(itemName, kAccount);
+    if (auto* error = std::get_if<PlatformError>(&existing)) return *error;
+    const std::optional<std::string> before = std::get<std::optional<std::string>>(existing);
+    // The store adds or replaces in one step: a refusal leaves the old item.
+    if (auto error = store_->store(itemName, kAccount, data)) return error;
+    if (auto error = defaults_.setBool(defaultsKeyFor(itemName), true)) {
+        if (before) {
+            store_->store(itemName, kAccount, *before);
+        } else {
+            store_->remove(itemName, kAccount);
+        }
+        return error;
+    }
+    return std::nullopt;
+}
+
 std::optional<PlatformError> Keychain::remove(const std::string& itemName) {
     std::optional<PlatformError> itemError = store_->remove(itemName, kAccount);
     std::optional<PlatformError> entryError = defaults_.removeKey(defaultsKeyFor(itemName));

@@ -2,7 +2,7 @@
 // under (service = the item name, account "OAuth"), and beside it the boolean
 // user-defaults entry "OAuth2: " + the item name, YES while the item exists.
 // Reading finds nothing unless that entry is YES and the item exists; writing
-// fails when an item of that name exists (callers remove it first).
+// fails when an item of that name exists (callers remove it first, or replace it).
 #pragma once
 
 #include <memory>
@@ -34,6 +34,10 @@ public:
     // of that name exists; a store or defaults failure otherwise (a stored
     // item whose entry could not be written is taken out again).
     std::optional<PlatformError> write(const std::string& itemName, const std::string& data);
+
+    // Stores the item in place of any of that name and sets its entry to
+    // YES. On a failure the item there before, or none, stays as it was.
+    std::optional<PlatformError> replace(const std::string& itemName, const std::string& data);
 
     // Removes the item and its entry. Fails with kItemNotFound when there was
     // no item, or with the store's or the defaults file's error; the entry is

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rest/service_error.h"
+#include "platform/text/utf.h"
 
 namespace brisvane::rest {
 
@@ -65,9 +66,11 @@ bool conformsTo(const Json& document, const AnswerShape& shape) {
     return true;
 }
 
-PlatformError unreadableAnswer(std::optional<std::string> details) {
-    return PlatformError{"The service's answer could not be read as JSON.", kCannotParseResponse,
-                         std::move(details)};
+PlatformError unreadableAnswer(std::optional<std::string_view> answer) {
+    PlatformError error = http::transportFailure(
+        kCannotParseResponse, std::string(http::kCannotParseResponseDescription));
+    if (answer) error.details = text::excerpt(*answer);
+    return error;
 }
 
 }  // namespace brisvane::rest

@@ -56,8 +56,9 @@ concept ShapedView = requires {
     { View::kShape } -> std::convertible_to<const AnswerShape&>;
 };
 
-// The error the platform reports for a 2xx answer it cannot read.
-PlatformError unreadableAnswer(std::optional<std::string> details);
+// The error the platform reports for a 2xx answer it cannot read; its
+// details, an excerpt of the answer (text::excerpt).
+PlatformError unreadableAnswer(std::optional<std::string_view> answer);
 
 // Why the answer of a query typed View cannot be read as one: an empty answer
 // to a method that answers a resource, or members of the wrong type. None

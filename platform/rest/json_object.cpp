@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/text/utf.h"
+
 namespace brisvane::rest {
 
 namespace {
@@ -550,6 +552,46 @@ template nlohmann::json parseJsonWithLibrary<nlohmann::json>(std::string_view te
 
 std::string serializeJson(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+// Counts the bytes the library's writer hands it, keeps the first `keep` of
+// them and lets the rest go.
+class Tally final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit Tally(size_t keep) : keep_(keep) {}
+    void write_character(char c) override { write_characters(&c, 1); }
+    void write_characters(const char* s, std::size_t length) override {
+        written_ += length;
+        if (kept_.size() < keep_) kept_.append(s, std::min(length, keep_ - kept_.size()));
+    }
+    size_t written() const { return written_; }
+    const std::string& kept() const { return kept_; }
+
+private:
+    const size_t keep_;
+    size_t written_ = 0;
+    std::string kept_;
+};
+
+// The document written as serializeJson writes it, into a tally.
+std::shared_ptr<Tally> tallied(const Json& json, size_t keep) {
+    auto tally = std::make_shared<Tally>(keep);
+    nlohmann::detail::serializer<Json>(tally, ' ', Json::error_handler_t::replace)
+        .dump(json, false, false, 0);
+    return tally;
+}
+
+}  // namespace
+
+std::string serializedExcerpt(const Json& json) {
+    // One byte past the bound tells the excerpt that the text goes on.
+    return text::excerpt(tallied(json, text::kExcerptBytes + 1)->kept());
+}
+
+size_t serializedSize(const Json& json) {
+    return tallied(json, 0)->written();
 }
 
 }  // namespace brisvane::rest

@@ -154,4 +154,12 @@ extern template nlohmann::json parseJsonWithLibrary<nlohmann::json>(std::string_
 // U+FFFD in place of the bad bytes rather than failing.
 std::string serializeJson(const Json& json);
 
+// An error's quote of a document: its JSON text as text::excerpt cuts it,
+// written without ever holding more than the excerpt, however large the
+// document.
+std::string serializedExcerpt(const Json& json);
+
+// The length of the document's JSON text, counted without writing it out.
+size_t serializedSize(const Json& json);
+
 }  // namespace brisvane::rest

@@ -1,5 +1,6 @@
 #include "platform/rest/query_run.h"
 
+#include <new>
 #include <set>
 
 #include "platform/http/client.h"
@@ -79,7 +80,7 @@ private:
         }
         http::Response& response = *reply.response;
         if (response.status >= 200 && response.status < 300) {
-            onBody(std::move(response.body));
+            readBody(std::move(response.body));
             return;
         }
         if (goneByAnEarlierAttempt(response.status)) {
@@ -126,6 +127,19 @@ private:
         return true;
     }
 
+    // Memory running out while the answer is read (or its pages joined)
+    // fails this run as an answer that cannot be read; once the run has
+    // finished, it ran out in the caller's completion, which is not ours to
+    // answer for.
+    void readBody(std::string body) {
+        try {
+            onBody(std::move(body));
+        } catch (const std::bad_alloc&) {
+            if (done_) throw;
+            finish(Outcome<Json>::failed(unreadableAnswer(std::nullopt)));
+        }
+    }
+
     void onBody(std::string body) {
         if (text::isBlank(body) && !query_.identifierMember().empty()) {
             finish(Outcome<Json>::failed(unreadableAnswer(std::nullopt)));
@@ -138,7 +152,7 @@ private:
         }
         Json page = parsed(body);
         if (page.is_discarded()) {
-            finish(Outcome<Json>::failed(unreadableAnswer(std::move(body))));
+            finish(Outcome<Json>::failed(unreadableAnswer(body)));
             return;
         }
         onPage(std::move(page));

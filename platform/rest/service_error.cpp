@@ -1,6 +1,7 @@
 #include "platform/rest/service_error.h"
 
 #include "platform/text/objc.h"
+#include "platform/text/utf.h"
 
 namespace brisvane::rest {
 
@@ -19,10 +20,15 @@ bool saysSomething(const Json& text) {
     return text.is_string() && !text::isWhiteSpaceOnly(text.get_ref<const std::string&>());
 }
 
+// Google's text as an error quotes it.
+std::string quoted(const Json& text) {
+    return text::excerpt(text.get_ref<const std::string&>());
+}
+
 // Where the body gives no text, the reason phrase of the error's code (the
 // HTTP status unless the body names another) tells more than an empty line.
-// A code that is no error status, or has no phrase, keeps the description
-// already there.
+// A success code, or one without a phrase, keeps the description already
+// there.
 void describeByCode(PlatformError& out) {
     if (const auto phrase = http::reasonPhrase(out.code)) out.description = std::string(*phrase);
 }
@@ -32,7 +38,7 @@ void readGoogleError(const Json& error, PlatformError& out) {
         out.code = code->get<int64_t>();
     }
     if (auto message = error.find("message"); message != error.end() && saysSomething(*message)) {
-        out.description = message->get<std::string>();
+        out.description = quoted(*message);
     } else {
         describeByCode(out);
     }
@@ -41,9 +47,9 @@ void readGoogleError(const Json& error, PlatformError& out) {
 void readOAuthError(const Json& body, PlatformError& out) {
     auto description = body.find("error_description");
     if (description != body.end() && saysSomething(*description)) {
-        out.description = description->get<std::string>();
+        out.description = quoted(*description);
     } else if (const Json& error = body.at("error"); saysSomething(error)) {
-        out.description = error.get<std::string>();
+        out.description = quoted(error);
     } else {
         describeByCode(out);
     }
@@ -53,7 +59,7 @@ void readOAuthError(const Json& body, PlatformError& out) {
 
 PlatformError errorFromResponse(const http::Response& response) {
     PlatformError out{statusDescription(response.status), response.status, std::nullopt};
-    if (!response.body.empty()) out.details = response.body;
+    if (!response.body.empty()) out.details = text::excerpt(response.body);
     const Json body = parseJson(response.body);
     if (!body.is_object()) return out;
     auto error = body.find("error");
@@ -68,7 +74,7 @@ bool isErrorAnswer(const Json& answer) {
 }
 
 PlatformError errorFromAnswer(const Json& answer) {
-    PlatformError out{kErrorAnswerDescription, kErrorAnswer, serializeJson(answer)};
+    PlatformError out{kErrorAnswerDescription, kErrorAnswer, serializedExcerpt(answer)};
     const auto error = answer.find("error");
     if (error->is_object()) readGoogleError(*error, out);
     if (error->is_string()) readOAuthError(answer, out);

@@ -6,22 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/utf.h"
+
 namespace brisvane::systemlog {
 namespace {
 
 std::mutex captureMutex;
 SyslogCapture* activeCapture = nullptr;
-
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::string_view capped(std::string_view text) {
-    if (text.size() <= kMaxLineBytes) return text;
-    size_t end = kMaxLineBytes;
-    while (end > 0 && isContinuationByte(text[end])) --end;
-    return text.substr(0, end);
-}
 
 bool echoToStderr() {
     const char* echo = std::getenv("BRISVANE_SYSLOG_STDERR");
@@ -39,7 +30,7 @@ void writeToStderr(std::string_view line) {
 }  // namespace
 
 void syslogLine(std::string_view text) {
-    const std::string line(capped(text));
+    const std::string line(text::utf8Prefix(text, kMaxLineBytes));
     ::syslog(LOG_USER | LOG_NOTICE, "%s", line.c_str());
     if (echoToStderr()) writeToStderr(line);
     std::lock_guard lock(captureMutex);

@@ -109,4 +109,17 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    // A continuation byte (10xxxxxx) at the cut belongs to the character before it.
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::string excerpt(std::string_view text) {
+    if (text.size() <= kExcerptBytes) return std::string(text);
+    return std::string(utf8Prefix(text, kExcerptBytes)) + "\u2026";
+}
+
 }  // namespace brisvane::text

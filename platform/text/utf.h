@@ -14,4 +14,17 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 // code points past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The longest beginning of `text` of at most `maxBytes` bytes that ends
+// between two characters, never inside one.
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes);
+
+// The most bytes of an answer, or of any text from outside, that an error
+// quotes.
+inline constexpr size_t kExcerptBytes = 1024;
+
+// An error's quote of a text: the text whole when it is at most
+// kExcerptBytes long, else its first kExcerptBytes at most (utf8Prefix)
+// followed by "…", so an error never grows with an answer.
+std::string excerpt(std::string_view text);
+
 }  // namespace brisvane::text

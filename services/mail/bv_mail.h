@@ -110,7 +110,8 @@ public:
                                           const std::optional<std::string>& parentId,
                                           const std::optional<std::string>& optParams, bool isNew);
     // One field or header of a message by name, lower-cased before matching;
-    // none for an absent value. "!!ERROR!!" only without a service. A header
+    // none for an absent value. "!!ERROR!!" without a service, or with -1017
+    // when memory runs out while the value is decoded. A header
     // name outside the table reads "", with -16014 when the message has no
     // headers at all. The plain or HTML body of a multipart message raises
     // std::runtime_error when a matching part's data is not Base64.

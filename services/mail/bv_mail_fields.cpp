@@ -2,9 +2,11 @@
 // sends a request: writes change the message in memory, and a save sends only
 // its label changes.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "common/answers.h"
+#include "platform/rest/answer_shape.h"
 #include "platform/text/objc.h"
 #include "services/mail/bv_mail.h"
 #include "services/mail/mail_body.h"
@@ -202,7 +204,16 @@ std::optional<std::string> BVMail::getFieldData(const Message& message, const st
     lastError()->clearError();
     if (!hasService()) return answers::error();
     const std::string key = text::lowercase(name);
-    if (const FieldReader reader = readerFor(key)) return reader(message);
+    if (const FieldReader reader = readerFor(key)) {
+        // A body is decoded from the answer as it is read: memory running out
+        // there reads as that answer unreadable.
+        try {
+            return reader(message);
+        } catch (const std::bad_alloc&) {
+            lastError()->setErrorWithNSError(rest::unreadableAnswer(std::nullopt));
+            return answers::error();
+        }
+    }
 
     const auto payload = message.payload();
     const auto headers = payload ? payload->headers() : std::nullopt;

@@ -167,9 +167,9 @@ TEST_F(SignOutTest, RemovesTheItemAndDropsTheServiceObjects) {
 }
 
 TEST_F(SignOutTest, WithNothingStoredKeepsALoadedAuthorization) {
-    store_->failStore = true;
-    EXPECT_FALSE(auth_->loadSession(demoWinSession()));
+    ASSERT_TRUE(auth_->loadSession(demoWinSession()));
     const auto loaded = sharedAuthorization(*auth_);
+    keychain().remove(kItemName);  // as another process signing out would
 
     EXPECT_TRUE(auth_->disconnect());
     EXPECT_EQ(authorizationOf(auth_->calService()), loaded);
@@ -210,20 +210,22 @@ TEST_F(SessionTest, SavingNeedsTheStoredAuthorization) {
     expectRecord(*auth_->lastError(), "System not authenticated to Google.", -16001, "SaveSession");
 
     // The string comes from the keychain, not from the service objects.
-    store_->failStore = true;
-    EXPECT_FALSE(auth_->loadSession(demoWinSession()));
+    ASSERT_TRUE(auth_->loadSession(demoWinSession()));
+    keychain().remove(kItemName);
     EXPECT_NE(auth_->calService(), nullptr);
     EXPECT_EQ(auth_->saveSession(), "!!ERROR!!");
     EXPECT_EQ(auth_->lastError()->Code(), -16001);
 }
 
-TEST_F(SessionTest, LoadWhoseKeychainWriteFailsAnswersNoButAuthorizes) {
+// A load that answers no signs nothing in: no service object, no token.
+TEST_F(SessionTest, LoadWhoseKeychainWriteFailsSignsNothingIn) {
     store_->failStore = true;
     EXPECT_FALSE(auth_->loadSession(demoWinSession()));
     expectRecord(*auth_->lastError(), "Failed to save the authorization to the keychain.", -16009,
                  "loadSession");
-    EXPECT_NE(sharedAuthorization(*auth_), nullptr);
-    EXPECT_EQ(auth_->accessTokenString(), fake::kDemoAccessToken);
+    EXPECT_EQ(auth_->calService(), nullptr);
+    EXPECT_EQ(auth_->gmailService()->authorizer(), nullptr);
+    EXPECT_EQ(auth_->accessTokenString(), std::nullopt);
 
     // Nothing was stored, so signing in goes through the browser.
     store_->failStore = false;
@@ -248,22 +250,28 @@ TEST_F(SessionTest, FailedLoadLeavesAnEarlierSignInInForce) {
          -16001},
         {"MAC form without refresh_token",
          text::base64Encode("session_source=MAC&access_token=a&scope=s"), malformed, -16001},
+        {"a keychain that refuses the write",
+         winSession(R"({"access_token":"a","refresh_token":"r"})"),
+         "Failed to save the authorization to the keychain.", -16009},
     };
     ASSERT_TRUE(auth_->loadSession(demoWinSession()));
     const auto earlier = sharedAuthorization(*auth_);
+    const auto* listener = auth_->redirectHTTPHandler();
     const std::optional<std::string> storedBefore = keychain().read(kItemName);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        store_->failStore = c.code == -16009;
         EXPECT_FALSE(auth_->loadSession(c.session));
         EXPECT_EQ(auth_->lastError()->Message(), c.message);
         EXPECT_EQ(auth_->lastError()->Code(), c.code);
-        if (c.code == -16001) {
+        if (c.code != 3840) {
             EXPECT_EQ(auth_->lastError()->Extended(), "loadSession");
         }
         EXPECT_EQ(authorizationOf(auth_->calService()), earlier);
         EXPECT_EQ(auth_->accessTokenString(), fake::kDemoAccessToken);
         EXPECT_EQ(keychain().read(kItemName), storedBefore);
+        EXPECT_EQ(auth_->redirectHTTPHandler(), listener);
     }
 }
 

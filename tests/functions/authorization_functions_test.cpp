@@ -300,8 +300,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, DroppedCallTest,
 
 // A session whose refresh Google refused is no session: every call that
 // needs Google answers -16001 and sends nothing, no session string is handed
-// out, until a sign-in succeeds. The server finds out at the load of a
-// string it wrote, the desktop at the first request.
+// out, until a sign-in succeeds. Each edition finds out at the first request
+// that needs a new token (a load whose own refresh Google refuses changes
+// nothing, see SessionLoadFailureTest).
 TEST_P(AuthorizationFunctionTest, ASessionWhoseRefreshIsRefusedIsNoSession) {
     constexpr const char* kRefused =
         "Message: Failed to generate a persistence string. Please reauthenticate.\r\n"
@@ -314,16 +315,15 @@ TEST_P(AuthorizationFunctionTest, ASessionWhoseRefreshIsRefusedIsNoSession) {
         {"ZORV_SaveSession"},
     };
     google_.oauth().revokeRefreshToken(fake::kDemoRefreshToken);
-    google_.clearRequests();
 
     if (server()) {
-        EXPECT_EQ(loadSession(macSession()), kError);
-        EXPECT_EQ(errorText(), kRefused);
+        google_.oauth().expireAccessTokens();
     } else {
         ASSERT_EQ(loadSession(macSession()), "0") << errorText();
-        EXPECT_EQ(callWith(calls[0].front(), {calls[0].begin() + 1, calls[0].end()}), kError);
-        EXPECT_EQ(errorText(), kRefused);
     }
+    EXPECT_EQ(callWith(calls[0].front(), {calls[0].begin() + 1, calls[0].end()}), kError);
+    EXPECT_EQ(errorText(), kRefused);
+    google_.clearRequests();  // the server's first send met the expired token
     for (const auto& c : calls) {
         SCOPED_TRACE(c.front());
         EXPECT_EQ(callWith(c.front(), {c.begin() + 1, c.end()}), kError);

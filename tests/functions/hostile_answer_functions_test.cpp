@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/rest/json_object.h"
+#include "platform/text/utf.h"
 #include "tests/functions/signed_in_fixture.h"
 #include "tests/support/small_stack.h"
 
@@ -120,6 +121,42 @@ TEST_P(HostileAnswerFunctionTest, ACompletedAnswerHoldingAnErrorIsThatError) {
     EXPECT_EQ(call("ZORV_SaveRecord"), kError);
     EXPECT_EQ(errorText(), expected);
     EXPECT_EQ(google_.tasks().tasks(taskList_).size(), 1u);
+}
+
+// However large an answer, the record quotes its beginning only, cut between
+// two characters (the "\u20ac" straddles the bound), and ZORV_GetLastError
+// answers it at once: an unreadable answer, a completed answer holding an
+// error, an error status.
+TEST_P(HostileAnswerFunctionTest, ARecordQuotesOnlyTheBeginningOfAnAnswerOfAnySize) {
+    const std::string rest(30'000'000, 'x');
+    const std::string lead(text::kExcerptBytes - 1, '<');
+    const std::string unreadable = lead + "\u20ac" + rest;
+    const std::string errorAnswer =
+        R"({"error":{"code":409,"message":"Taken.","x":")" + rest + "\"}}";
+    const std::string quoted = text::excerpt(errorAnswer);
+    ASSERT_EQ(quoted.size(), text::kExcerptBytes + 3);
+    struct Case {
+        const char* what;
+        fake::Fault answer;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"not JSON", fake::Fault::body(unreadable),
+         "Message: The service's answer could not be read as JSON.\r\nCode: -1017\r\nExtended: " +
+             lead + "\u2026"},
+        {"a completed error", fake::Fault::body(errorAnswer),
+         (server() ? "Message: The service answered with an error.\r\nCode: -400"
+                   : "Message: Taken.\r\nCode: 409") +
+             std::string("\r\nExtended: ") + quoted},
+        {"an error status", fake::Fault::body(errorAnswer, 409),
+         "Message: Taken.\r\nCode: 409\r\nExtended: " + quoted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        google_.injectFault("tasks.tasklists.list", c.answer);
+        EXPECT_EQ(call("ZORV_GetFirstFolder", {"task"}), kError);
+        EXPECT_EQ(errorText(), c.record);
+    }
 }
 
 // An error Google sends without a text reads as its status's reason phrase,

@@ -37,6 +37,7 @@ std::string winSession(const std::string& json, bool withPrefix = true) {
 
 const std::string kDemoJson = std::string("{\"access_token\":\"") + fake::kDemoAccessToken +
                               "\",\"refresh_token\":\"" + fake::kDemoRefreshToken + "\"}";
+const std::string kDemoSession = winSession(kDemoJson);
 
 // The inner text of a session string ("" when it is not one).
 std::string decoded(const std::string& session) {
@@ -222,6 +223,107 @@ TEST_F(SessionFunctionTest, SessionStringForms) {
         }
     }
 }
+
+// How three calls read to a script: the answer, the record and the bearer
+// tokens of the requests each sent to a service.
+struct Reading {
+    std::string answer;
+    std::string error;
+    std::vector<std::string> bearers;
+    bool operator==(const Reading&) const = default;
+};
+
+void PrintTo(const Reading& reading, std::ostream* out) {
+    *out << "answer \"" << reading.answer << "\", record \"" << reading.error << "\", sent with "
+         << ::testing::PrintToString(reading.bearers);
+}
+
+// A load that answers a failure changes nothing: the sign-in in force before
+// it (or none) stays in force, whole, for every function. The server's load
+// of a string this system wrote renews its token first, and fails however
+// that renewal does (a renewal never answered fails as the others that are
+// no refusal do, after the server's unscaled two minutes: not waited for
+// here); the desktop's load sends nothing, so only a string it cannot read
+// fails it.
+class SessionLoadFailureTest
+    : public FunctionTest,
+      public ::testing::WithParamInterface<std::tuple<const EditionCase*, bool>> {
+protected:
+    const EditionCase& edition() const override { return *std::get<0>(GetParam()); }
+    bool server() const { return &edition() == &kServer; }
+    bool signedInBefore() const { return std::get<1>(GetParam()); }
+
+    std::vector<Reading> readings() {
+        const std::vector<std::vector<const char*>> calls = {
+            {"ZORV_GetFirstFolder", "mail"},
+            {"ZORV_SendMail", "ann@example.com", "", "", "Hi", "Hello.", "", ""},
+            {"ZORV_SaveSession"},
+        };
+        std::vector<Reading> read;
+        for (const auto& c : calls) {
+            google_.clearRequests();
+            std::vector<Value> args;
+            for (auto arg = c.begin() + 1; arg != c.end(); ++arg) args.push_back(Value::text(*arg));
+            Reading reading{host_->call(c.front(), args).text(), errorText(), {}};
+            for (const auto& request : google_.requests()) {
+                if (request.methodId.empty() || request.methodId.starts_with("oauth2")) continue;
+                reading.bearers.push_back(request.header("Authorization").value_or("<none>"));
+            }
+            read.push_back(std::move(reading));
+        }
+        return read;
+    }
+};
+
+TEST_P(SessionLoadFailureTest, AFailedLoadLeavesTheSignInBeforeItWhole) {
+    // A string this system wrote, of a session other than the one in force.
+    constexpr const char* kLoadedRefresh = "1//0loaded-refresh";
+    const std::string loaded = text::base64Encode(
+        std::string("session_source=MAC&access_token=loaded-access&refresh_token=") +
+        kLoadedRefresh);
+    const std::string unknown = text::base64Encode(
+        "session_source=MAC&access_token=loaded-access&refresh_token=1//0unknown");
+    struct Case {
+        const char* what;
+        std::string session;
+        std::optional<fake::Fault> refreshFault;
+        bool serverOnly;
+    };
+    const Case cases[] = {
+        {"a string without a refresh token", winSession(R"({"access_token":"a"})"), {}, false},
+        {"a string that is not Base64", "session_source=WIN&{}", {}, false},
+        {"a refresh answered 500", loaded, fake::Fault::httpStatus(500), true},
+        {"a refresh answered unreadably", loaded, fake::Fault::malformedBody(), true},
+        {"a refresh whose connection drops", loaded, fake::Fault::drop(), true},
+        {"a refresh Google refuses", unknown, {}, true},
+    };
+    google_.oauth().addRefreshToken(kLoadedRefresh, fake::OAuthService::fullAccessScope());
+    for (const Case& c : cases) {
+        if (c.serverOnly && !server()) continue;
+        SCOPED_TRACE(c.what);
+        reinitialise();
+        if (signedInBefore()) {
+            ASSERT_EQ(loadSession(kDemoSession), "0") << errorText();
+        }
+        const std::vector<Reading> before = readings();
+        // A working session sends the mail; with none, nothing goes out.
+        ASSERT_EQ(before[1].bearers.empty(), !signedInBefore()) << before[1].error;
+        // Every attempt of the refresh meets the fault, its retries too.
+        if (c.refreshFault) google_.injectFault("oauth2.token", *c.refreshFault, 20);
+
+        EXPECT_EQ(loadSession(c.session), "!!ERROR!!");
+        google_.clearFaults();
+        EXPECT_EQ(readings(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, SessionLoadFailureTest,
+                         ::testing::Combine(::testing::Values(&kDesktop, &kServer),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)->name) +
+                                    (std::get<1>(info.param) ? "_signedIn" : "_signedOut");
+                         });
 
 using AccountFunctionTest = FunctionTest;
 

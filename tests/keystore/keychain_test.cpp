@@ -100,6 +100,30 @@ TEST_F(KeychainTest, WritingOverAnExistingItemFailsAndKeepsIt) {
     EXPECT_EQ(keychain_.read(kItem), "third");
 }
 
+// A replacement is the new item or, when it fails, the old one: never none.
+TEST_F(KeychainTest, ReplacingPutsTheNewItemInPlaceOrKeepsTheOld) {
+    ASSERT_EQ(keychain_.replace(kItem, "first"), std::nullopt);
+    EXPECT_EQ(keychain_.read(kItem), "first");
+    ASSERT_EQ(keychain_.replace(kItem, "second"), std::nullopt);
+    EXPECT_EQ(keychain_.read(kItem), "second");
+
+    store_->failStore = true;
+    EXPECT_EQ(keychain_.replace(kItem, "third")->description, "store refused");
+    EXPECT_EQ(keychain_.read(kItem), "second");
+    store_->failStore = false;
+
+    // The defaults file's folder is taken by a plain file: the entry cannot
+    // be written, so the item goes back to what it was.
+    fs::create_directories(fs::path(defaultsPath_).parent_path().parent_path());
+    fs::remove_all(fs::path(defaultsPath_).parent_path());
+    std::ofstream(fs::path(defaultsPath_).parent_path()) << "in the way";
+    EXPECT_EQ(keychain_.replace(kItem, "fourth")->code, kDefaultsNotWritten);
+    EXPECT_EQ(storedSecret(), "second");
+    store_->remove(kItem, "OAuth");
+    EXPECT_EQ(keychain_.replace(kItem, "fifth")->code, kDefaultsNotWritten);
+    EXPECT_EQ(storedSecret(), std::nullopt);
+}
+
 TEST_F(KeychainTest, RemovingTakesItemAndEntryAndSaysWhetherThereWasAnItem) {
     ASSERT_EQ(keychain_.write(kItem, "data"), std::nullopt);
     EXPECT_EQ(keychain_.remove(kItem), std::nullopt);

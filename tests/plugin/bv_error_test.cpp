@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/bv_funcs.h"
+#include "platform/text/utf.h"
 
 using brisvane::BVError;
 using brisvane::BVFuncs;
@@ -90,6 +91,21 @@ TEST(BVFuncs, ControlCharactersFromOutsideCannotForgeALineOfTheLastError) {
     EXPECT_EQ(
         funcs->getLastError(),
         "Message: invalid_grant  Code: 0 x \r\nCode: 400\r\nExtended: {  \"error\": \"a b\" }");
+}
+
+// Whoever sets a text, the record keeps an excerpt of it, so reading the
+// record never costs more than the excerpt.
+TEST(BVError, EveryWayOfSettingATextKeepsAnExcerpt) {
+    const std::string huge(30'000'000, 'x');
+    const std::string kept = huge.substr(0, brisvane::text::kExcerptBytes) + "\u2026";
+    auto e = BVError::initWithData(huge, -1017, huge);
+    expectFields(*e, kept, -1017, kept);
+    e->setErrorWithNSError(PlatformError{huge, -400, huge});
+    expectFields(*e, kept, -400, kept);
+    e = BVError::init();
+    e->setMessage(huge);
+    e->setExtended(huge);
+    expectFields(*e, kept, 0, kept);
 }
 
 TEST(BVError, ToStringHasAnExtendedLineOnlyWhenThereIsAnExtendedText) {

@@ -1,82 +1,23 @@
 // Running out of memory while an answer is read fails that reading and
 // nothing else: no exception leaves the reader and the process goes on, even
 // when every allocation from some point on fails, as when memory is truly
-// exhausted. The program replaces the global allocation functions so that a
-// test can say after how many allocations they start failing; its own
-// program, so no other test runs under them.
+// exhausted (tests/support/failing_allocation.h).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/rest/json_object.h"
 #include "platform/rest/large_string.h"
-
-namespace {
-
-// Allocations left before every later one fails; negative: no limit.
-std::atomic<long> allocationsLeft{-1};
-std::atomic<long> allocationsMade{0};
-
-void* allocate(std::size_t size) noexcept {
-    if (allocationsLeft.load() >= 0 && allocationsLeft.fetch_sub(1) <= 0) {
-        allocationsLeft.store(0);
-        return nullptr;
-    }
-    allocationsMade.fetch_add(1);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* block = allocate(size)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* block = allocate(size)) return block;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
+#include "tests/support/failing_allocation.h"
 
 namespace brisvane {
 namespace {
 
 using rest::Json;
-
-// From `allowed` allocations on, every allocation fails, until the scope ends.
-class MemoryRunsOutAfter {
-public:
-    explicit MemoryRunsOutAfter(long allowed) { allocationsLeft.store(allowed); }
-    ~MemoryRunsOutAfter() { allocationsLeft.store(-1); }
-};
+using testing::AllocationWatch;
+using testing::MemoryRunsOutAfter;
 
 // A page of messages: arrays, objects, texts of every size and numbers, so
 // memory can run out at each kind of value, a member named twice too.
@@ -110,9 +51,13 @@ TEST(JsonMemoryTest, RunningOutWhileReadingFailsThatReadingOnly) {
         ASSERT_TRUE(whole.is_object());
         ASSERT_EQ(whole.at("messages").size(), 60u);
         answer = text;
-        allocationsMade.store(0);
-        const Json again = read(answer);
-        const long needed = allocationsMade.load();
+        long needed = 0;
+        Json again;
+        {
+            const AllocationWatch watch;
+            again = read(answer);
+            needed = watch.count();
+        }
         ASSERT_EQ(again, whole);
         ASSERT_GT(needed, 1000);
         // Memory running out at the first allocation, at the last, and at

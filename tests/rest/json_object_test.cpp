@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rest/gmail.h"
+#include "platform/text/utf.h"
 
 namespace brisvane {
 namespace {
@@ -73,6 +74,23 @@ TEST(JsonObjectTest, ANewObjectIsEmptyAndSerializesBadUtf8WithoutFailing) {
     EXPECT_EQ(label.serialized(),
               "{\"name\":\"a\xEF\xBF\xBD"
               "b\"}");
+}
+
+// The size and the excerpt are those of the text serializeJson writes, bad
+// UTF-8 and all, whatever the document's size.
+TEST(JsonObjectTest, ASerializedSizeAndExcerptMatchTheWrittenText) {
+    const Json documents[] = {
+        Json::object(),
+        Json::parse(R"({"b":[1,2.5,null,true],"a":{"c":"\u00e9"}})"),
+        Json{{"name", std::string("a\xFF") + std::string(3000, 'x')}},
+        Json{{"x", std::string(5'000'000, 'y')}},
+    };
+    for (const Json& document : documents) {
+        const std::string written = rest::serializeJson(document);
+        SCOPED_TRACE(written.substr(0, 40));
+        EXPECT_EQ(rest::serializedSize(document), written.size());
+        EXPECT_EQ(rest::serializedExcerpt(document), text::excerpt(written));
+    }
 }
 
 }  // namespace

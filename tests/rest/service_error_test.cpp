@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rest/answer_shape.h"
+#include "platform/text/utf.h"
+
 namespace brisvane {
 namespace {
 
@@ -48,6 +51,15 @@ TEST(ServiceErrorTest, TakesMessageAndCodeFromTheBodyAndTheStatusWhereItSaysNoth
         {"an empty body", 503, "", "Service Unavailable", 503},
         {"an empty body, a status without a phrase", 599, "",
          "The service answered with HTTP status 599.", 599},
+        // A redirect is never followed: it fails the request as itself.
+        {"a redirect with an empty body", 302, "", "Found", 302},
+        {"a temporary redirect with an empty body", 307, "", "Temporary Redirect", 307},
+        {"a permanent redirect as HTML", 308, "<html>Moved</html>", "Permanent Redirect", 308},
+        {"a 304 with an empty body", 304, "", "Not Modified", 304},
+        {"an unregistered redirect", 306, "", "The service answered with HTTP status 306.", 306},
+        // A server that switched protocols unasked ends the answer there.
+        {"a 101 with an empty body", 101, "", "Switching Protocols", 101},
+        {"a WebDAV status", 507, "", "Insufficient Storage", 507},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +84,7 @@ TEST(ServiceErrorTest, ACompletedErrorAnswerWithoutTextIsDescribedByItsCode) {
         {R"({"error":{"code":400,"message":""}})", "Bad Request", 400},
         {R"({"error":{"message":""}})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
         {R"({"error":{"code":200,"message":""}})", rest::kErrorAnswerDescription, 200},
+        {R"({"error":{"code":302,"message":""}})", "Found", 302},
         {R"({"error":""})", rest::kErrorAnswerDescription, rest::kErrorAnswer},
         {"{\"error\":{\"code\":404,\"message\":\"\u3000\"}}", "Not Found", 404},
     };
@@ -81,6 +94,32 @@ TEST(ServiceErrorTest, ACompletedErrorAnswerWithoutTextIsDescribedByItsCode) {
         EXPECT_EQ(error.description, c.description);
         EXPECT_EQ(error.code, c.code);
     }
+}
+
+// However large the answer, an error quotes its first kExcerptBytes at most,
+// and the texts taken from it likewise.
+TEST(ServiceErrorTest, AnAnswerOfAnySizeIsQuotedByAnExcerpt) {
+    const std::string huge(30'000'000, 'x');
+    const auto excerptOf = [](const std::string& text) {
+        return text.substr(0, text::kExcerptBytes) + "\u2026";
+    };
+    const std::string notJson = "<" + huge;
+    const std::string errorBody = R"({"error":{"code":409,"message":")" + huge + R"("}})";
+    const std::string oauthBody =
+        R"({"error":"invalid_grant","error_description":")" + huge + "\"}";
+
+    const PlatformError status = rest::errorFromResponse({500, {}, notJson});
+    EXPECT_EQ(status.details, excerptOf(notJson));
+    const PlatformError google = rest::errorFromResponse({409, {}, errorBody});
+    EXPECT_EQ(google.description, excerptOf(huge));
+    EXPECT_EQ(google.details, excerptOf(errorBody));
+    EXPECT_EQ(rest::errorFromResponse({400, {}, oauthBody}).description, excerptOf(huge));
+
+    const PlatformError completed = rest::errorFromAnswer(rest::parseJson(errorBody));
+    EXPECT_EQ(completed.description, excerptOf(huge));
+    EXPECT_EQ(completed.details, excerptOf(errorBody));
+    EXPECT_EQ(rest::errorAnswerFailure(completed).details, excerptOf(errorBody));
+    EXPECT_EQ(rest::unreadableAnswer(notJson).details, excerptOf(notJson));
 }
 
 TEST(ServiceErrorTest, NeverLooksAtHeaderFieldsAndHasNoDetailsForAnEmptyBody) {

@@ -47,3 +47,28 @@ TEST(Utf, ValidityCheckRefusesWhatDecodingWouldReplace) {
         EXPECT_EQ(brisvane::text::isValidUtf8(bytes), valid) << bytes;
     }
 }
+
+// An error quotes at most kExcerptBytes of a text, cut between two characters
+// whatever character straddles the bound, and says with "…" that it was cut.
+TEST(Utf, AnExcerptKeepsWholeCharactersWithinTheBound) {
+    using brisvane::text::excerpt;
+    using brisvane::text::kExcerptBytes;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string bound(kExcerptBytes, 'x');
+    EXPECT_EQ(excerpt(""), "");
+    EXPECT_EQ(excerpt(bound), bound) << "a text at the bound is whole";
+    EXPECT_EQ(excerpt(bound + "y"), bound + ellipsis);
+    // Each character of two, three and four bytes, starting at every byte
+    // before the bound from which it would reach past it.
+    for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        for (size_t before = 1; before < character.size(); ++before) {
+            SCOPED_TRACE(std::to_string(character.size()) + " bytes, " + std::to_string(before) +
+                         " of them within the bound");
+            const std::string kept(kExcerptBytes - before, 'x');
+            EXPECT_EQ(excerpt(kept + character + std::string(5000, 'z')), kept + ellipsis);
+        }
+        // One that ends at the bound is kept.
+        const std::string kept(kExcerptBytes - character.size(), 'x');
+        EXPECT_EQ(excerpt(kept + character + "z"), kept + character + ellipsis);
+    }
+}

@@ -28,19 +28,19 @@ std::optional<PlatformError> Keychain::write(const std::string& itemName, const 
     Lookup existing = store_->find(itemName, kAccount);
     if (auto* error = std::get_if<PlatformError>(&existing)) return *error;
     if (std::get<std::optional<std::string>>(existing)) return duplicateItem();
-    if (auto error = store_->store(itemName, kAccount, data)) return error;
-    if (auto error = defaults_.setBool(defaultsKeyFor(itemName), true)) {
-        store_->remove(itemName, kAccount);
-        return error;
-    }
-    return std::nullopt;
+    return storeWithEntry(itemName, data, std::nullopt);
 }
 
 std::optional<PlatformError> Keychain::replace(const std::string& itemName,
                                                const std::string& data) {
     Lookup existing = store_->find(itemName, kAccount);
     if (auto* error = std::get_if<PlatformError>(&existing)) return *error;
-    const std::optional<std::string> before = std::get<std::optional<std::string>>(existing);
+    return storeWithEntry(itemName, data, std::get<std::optional<std::string>>(existing));
+}
+
+std::optional<PlatformError> Keychain::storeWithEntry(const std::string& itemName,
+                                                      const std::string& data,
+                                                      const std::optional<std::string>& before) {
     // The store adds or replaces in one step: a refusal leaves the old item.
     if (auto error = store_->store(itemName, kAccount, data)) return error;
     if (auto error = defaults_.setBool(defaultsKeyFor(itemName), true)) {

@@ -48,6 +48,12 @@ public:
     const UserDefaults& defaults() const { return defaults_; }
 
 private:
+    // Stores the item and sets its entry; when the entry cannot be written,
+    // what was there before (`before`, or no item) is put back.
+    std::optional<PlatformError> storeWithEntry(const std::string& itemName,
+                                                const std::string& data,
+                                                const std::optional<std::string>& before);
+
     std::shared_ptr<SecretStore> store_;
     UserDefaults defaults_;
 };

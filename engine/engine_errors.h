@@ -31,7 +31,9 @@ inline constexpr std::string_view kNoFolderOpenedMessage = adapter_errors::kNoFo
 inline constexpr std::string_view kNoRecordOpenedMessage = "No record currently opened.";
 inline constexpr std::string_view kNoMailRecordMessage = "No mail record currently opened.";
 
-inline constexpr int32_t kEmptySessionData = -16008;
+// A parameter the call needs is missing or empty.
+inline constexpr int32_t kMissingParameter = -16008;
+inline constexpr int32_t kEmptySessionData = kMissingParameter;
 inline constexpr std::string_view kEmptySessionDataMessage =
     "Session Data parameter cannot be empty.";
 

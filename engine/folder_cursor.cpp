@@ -137,7 +137,7 @@ bool BVFuncs::openFolder(const std::string& folderId,
 void BVFuncs::leaveCurrentFolder() {
     m_objCurrentFolder_.reset();
     m_bOpenedCalendar_ = false;
-    m_bNewRecord_ = false;
+    endNewRecord();
 }
 
 // An adapter that raises has opened nothing: the caller reports the ID as

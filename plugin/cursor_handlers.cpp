@@ -13,7 +13,6 @@ namespace {
 
 // The argument that ZORV_DeleteRecord and ZORV_SetFieldValue need beyond the
 // one their registration lets the host pass alone.
-constexpr int32_t kMissingArgumentCode = -16008;
 constexpr char kNoPermanent[] = "No permanent parameter specified.";
 constexpr char kNoFieldData[] = "No fieldData parameter specified.";
 
@@ -30,7 +29,7 @@ int16_t handlerNeedingTwo(const FMX_DataVectObj* args, FMX_DataObj* result, uint
                           const char* missing, std::string_view label, Answer&& answer) noexcept {
     return guardedHandler(result, [&] {
         if (argumentCount(args) == 1) {
-            engine().lastError()->setErrorWithText(missing, kMissingArgumentCode,
+            engine().lastError()->setErrorWithText(missing, engine_errors::kMissingParameter,
                                                    std::string(label));
             setTextResult(result, kErrorResult);
             return;
